@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The program's one configuration record; only IPServeur is ever filled.
+struct TEnr_Config {
+    QString IPServeur;
+    QString Alias;
+    qint64 IDStation = 0;
+    qint32 CodeCentre = 0;
+    qint64 IDPDAC = 0;
+};
+
+// "PROGRAMDATA", then "Zelvor System" and "zelvorKT4.conf", with the platform's separator.
+QString cheminFichierConfiguration();
+
+// Reads section "Serveur0" of the file when it exists: IPServeur (default
+// "127.0.0.1") into config, and the scrambled password setting MotDePasse
+// (empty when absent). Returns false, changing nothing, when there is no file.
+bool lireConfiguration(const QString& chemin, TEnr_Config& config, QString& motDePasseBrouille);
+
+// The eight connection parameters, in the order the driver expects them.
+QStringList parametresConnexion(const TEnr_Config& config, const QString& motDePasse);

@@ -1,0 +1,31 @@
+#include "app/Demarrage.h"
+
+#include "app/MotDePasse.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString cheminBibliothequeClient(const QString& dossierExecutable)
+{
+#ifdef Q_OS_WIN
+    return QDir(dossierExecutable).filePath(QStringLiteral("fbClient.dll"));
+#else
+    const QString nom = QStringLiteral("libfbclient.so.2");
+    const QString local = QDir(dossierExecutable).filePath(nom);
+    return QFileInfo::exists(local) ? local : nom;
+#endif
+}
+
+void ConnecterBase(TConfigurationPda& pda, TEnr_Config& config, const QString& dossierExecutable)
+{
+    try {
+        QString motDePasseBrouille;
+        lireConfiguration(cheminFichierConfiguration(), config, motDePasseBrouille);
+        QString motDePasse;
+        DecoderMotDePasse(motDePasseBrouille, motDePasse);
+        pda.dbZelvor.ouvrir(cheminBibliothequeClient(dossierExecutable), parametresConnexion(config, motDePasse));
+        pda.ChargerStations();
+    } catch (const std::exception& e) {
+        pda.signalerErreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,347 @@
+#include "db/Firebird.h"
+
+#include <cstring>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+template <class I>
+struct Jeter {
+    void operator()(I* p) const { p->dispose(); }
+};
+using Tampon = std::unique_ptr<IXpbBuilder, Jeter<IXpbBuilder>>;
+
+// Waits for a conflicting lock this long before giving up with the server's message.
+constexpr int attenteVerrouSecondes = 10;
+
+QString valeurParametre(const QStringList& parametres, const QString& cle)
+{
+    const QString prefixe = cle + QLatin1Char('=');
+    for (const QString& p : parametres) {
+        if (p.startsWith(prefixe, Qt::CaseInsensitive))
+            return p.mid(prefixe.size());
+    }
+    return {};
+}
+
+bool estEntier(unsigned type)
+{
+    return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
+}
+
+}  // namespace
+
+Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
+{
+    if (!m_lib.load())
+        throw Erreur(QStringLiteral("Impossible de charger la bibliothèque cliente Firebird (%1)").arg(m_lib.errorString()));
+    using Fonction = IMaster* (*)();
+    auto maitre = reinterpret_cast<Fonction>(m_lib.resolve("fb_get_master_interface"));
+    if (!maitre)
+        throw Erreur(QStringLiteral("La bibliothèque « %1 » n'est pas un client Firebird").arg(chemin));
+    m_master = maitre();
+}
+
+Statut::Statut(IMaster* master) : m_master(master), m_enveloppe(master->getStatus()) {}
+
+Statut::~Statut() { m_enveloppe.dispose(); }
+
+QString Statut::message(IStatus* statut) const
+{
+    char texte[4096];
+    m_master->getUtilInterface()->formatStatus(texte, sizeof texte, statut);
+    return QString::fromUtf8(texte);
+}
+
+QString Connexion::cible(const QStringList& parametres)
+{
+    const QString serveur = valeurParametre(parametres, QStringLiteral("Server"));
+    const QString base = valeurParametre(parametres, QStringLiteral("Database"));
+    return serveur.isEmpty() ? base : serveur + QLatin1Char(':') + base;
+}
+
+Connexion::~Connexion()
+{
+    try {
+        fermer();
+    } catch (const Erreur&) {
+        // The handle is released by fermer(); nobody is left to tell.
+    }
+}
+
+void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& parametres)
+{
+    fermer();
+    if (!m_bibliotheque)
+        m_bibliotheque = std::make_unique<Bibliotheque>(cheminBibliotheque);
+    IMaster* m = m_bibliotheque->master();
+    Statut st(m);
+
+    Tampon dpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::DPB, nullptr, 0); }));
+    const auto ajouter = [&](unsigned char balise, const QString& valeur) {
+        const QByteArray octets = valeur.toUtf8();
+        st([&](auto s) { dpb->insertString(s, balise, octets.constData()); });
+    };
+    ajouter(isc_dpb_user_name, valeurParametre(parametres, QStringLiteral("User_Name")));
+    ajouter(isc_dpb_password, valeurParametre(parametres, QStringLiteral("Password")));
+    ajouter(isc_dpb_lc_ctype, valeurParametre(parametres, QStringLiteral("CharacterSet")));
+
+    Ref<IProvider> fournisseur(m->getDispatcher());
+    const QByteArray chemin = cible(parametres).toLocal8Bit();
+    m_attachement.reset(st([&](auto s) {
+        return fournisseur->attachDatabase(s, chemin.constData(), dpb->getBufferLength(s), dpb->getBuffer(s));
+    }));
+}
+
+void Connexion::fermer()
+{
+    if (!m_attachement)
+        return;
+    try {
+        Statut{master()}([&](auto s) { m_attachement->detach(s); });
+        (void)m_attachement.release();  // detach released it
+    } catch (const Erreur&) {
+        m_attachement.reset();
+        throw;
+    }
+}
+
+IMaster* Connexion::master() const
+{
+    if (!m_bibliotheque)
+        throw Erreur(QStringLiteral("Aucune connexion à la base de données"));
+    return m_bibliotheque->master();
+}
+
+IAttachment* Connexion::attachement() const
+{
+    if (!m_attachement)
+        throw Erreur(QStringLiteral("Aucune connexion à la base de données"));
+    return m_attachement.get();
+}
+
+void Transaction::demarrer()
+{
+    if (m_transaction)
+        throw Erreur(QStringLiteral("Une transaction est déjà active"));
+    IAttachment* att = m_connexion.attachement();
+    IMaster* m = m_connexion.master();
+    Statut st(m);
+    Tampon tpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); }));
+    st([&](auto s) {
+        tpb->insertTag(s, isc_tpb_version3);
+        tpb->insertTag(s, m_mode == Mode::Lecture ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(s, isc_tpb_read_committed);
+        tpb->insertTag(s, isc_tpb_rec_version);
+        tpb->insertTag(s, isc_tpb_wait);
+        tpb->insertInt(s, isc_tpb_lock_timeout, attenteVerrouSecondes);
+    });
+    m_transaction.reset(st([&](auto s) { return att->startTransaction(s, tpb->getBufferLength(s), tpb->getBuffer(s)); }));
+}
+
+void Transaction::valider()
+{
+    // On failure the transaction stays active so that the caller can roll it back.
+    Statut{m_connexion.master()}([&](auto s) { handle()->commit(s); });
+    (void)m_transaction.release();
+}
+
+void Transaction::annuler()
+{
+    try {
+        Statut{m_connexion.master()}([&](auto s) { handle()->rollback(s); });
+        (void)m_transaction.release();
+    } catch (const Erreur&) {
+        m_transaction.reset();
+        throw;
+    }
+}
+
+void Transaction::abandonner() noexcept
+{
+    if (!m_transaction)
+        return;
+    try {
+        annuler();
+    } catch (const Erreur&) {
+        // Already released; the server drops the transaction with the connection.
+    }
+}
+
+ITransaction* Transaction::handle() const
+{
+    if (!m_transaction)
+        throw Erreur(QStringLiteral("Aucune transaction active"));
+    return m_transaction.get();
+}
+
+IMaster* Requete::master() const { return m_transaction.connexion().master(); }
+
+void Requete::preparer()
+{
+    if (m_instruction)
+        liberer();
+    IAttachment* att = m_transaction.connexion().attachement();
+    ITransaction* tra = m_transaction.handle();
+    IMaster* m = master();
+    Statut st(m);
+    const QByteArray sql = m_sql.toLatin1();
+    m_instruction.reset(st([&](auto s) {
+        return att->prepare(s, tra, 0, sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    }));
+
+    Ref<IMessageMetadata> sortie(st([&](auto s) { return m_instruction->getOutputMetadata(s); }));
+    const unsigned nombre = st([&](auto s) { return sortie->getCount(s); });
+    m_colonnes.clear();
+    if (nombre == 0)
+        return;
+
+    Ref<IMetadataBuilder> format(st([&](auto s) { return sortie->getBuilder(s); }));
+    for (unsigned i = 0; i < nombre; ++i) {
+        st([&](auto s) {
+            const unsigned type = sortie->getType(s, i) & ~1u;
+            if (estEntier(type) && sortie->getScale(s, i) == 0) {
+                format->setType(s, i, SQL_INT64 + 1);
+                format->setLength(s, i, sizeof(ISC_INT64));
+                format->setScale(s, i, 0);
+            } else if (type == SQL_TEXT || type == SQL_VARYING) {
+                format->setType(s, i, SQL_VARYING + 1);
+            } else {
+                format->setType(s, i, SQL_VARYING + 1);
+                format->setLength(s, i, 64);
+                format->setCharSet(s, i, 0);  // NONE: digits and punctuation only
+            }
+        });
+    }
+    m_format.reset(st([&](auto s) { return format->getMetadata(s); }));
+    for (unsigned i = 0; i < nombre; ++i) {
+        st([&](auto s) {
+            m_colonnes.push_back({QByteArray(sortie->getAlias(s, i)), m_format->getType(s, i) & ~1u,
+                                  m_format->getOffset(s, i), m_format->getNullOffset(s, i)});
+        });
+    }
+    m_tampon.assign(st([&](auto s) { return m_format->getMessageLength(s); }), 0);
+}
+
+void Requete::ouvrir()
+{
+    if (!m_instruction)
+        preparer();
+    ITransaction* tra = m_transaction.handle();
+    Statut st(master());
+    m_curseur.reset(st([&](auto s) { return m_instruction->openCursor(s, tra, nullptr, nullptr, m_format.get(), 0); }));
+    m_fin = false;
+    suivant();
+}
+
+void Requete::suivant()
+{
+    if (!m_curseur || m_fin)
+        return;
+    Statut st(master());
+    m_fin = st([&](auto s) { return m_curseur->fetchNext(s, m_tampon.data()); }) != IStatus::RESULT_OK;
+}
+
+void Requete::fermer()
+{
+    m_fin = true;
+    if (!m_curseur)
+        return;
+    try {
+        Statut{master()}([&](auto s) { m_curseur->close(s); });
+        (void)m_curseur.release();
+    } catch (const Erreur&) {
+        m_curseur.reset();
+        throw;
+    }
+}
+
+void Requete::liberer()
+{
+    fermer();
+    m_colonnes.clear();
+    m_format.reset();
+    if (!m_instruction)
+        return;
+    try {
+        Statut{master()}([&](auto s) { m_instruction->free(s); });
+        (void)m_instruction.release();
+    } catch (const Erreur&) {
+        m_instruction.reset();
+        throw;
+    }
+}
+
+void Requete::executer()
+{
+    if (!m_instruction)
+        preparer();
+    ITransaction* tra = m_transaction.handle();
+    Statut{master()}([&](auto s) { m_instruction->execute(s, tra, nullptr, nullptr, nullptr, nullptr); });
+}
+
+void Requete::abandonner() noexcept
+{
+    try {
+        liberer();
+    } catch (const Erreur&) {
+        // liberer() has released the handles before throwing.
+    }
+    m_curseur.reset();
+    m_instruction.reset();
+}
+
+int Requete::indice(const char* nom) const
+{
+    for (size_t i = 0; i < m_colonnes.size(); ++i) {
+        if (qstricmp(m_colonnes[i].nom.constData(), nom) == 0)
+            return int(i);
+    }
+    throw Erreur(QStringLiteral("Colonne inconnue : %1").arg(QLatin1String(nom)));
+}
+
+void Requete::verifierLigne(int colonne) const
+{
+    if (m_fin)
+        throw Erreur(QStringLiteral("Aucune ligne courante"));
+    if (colonne < 0 || size_t(colonne) >= m_colonnes.size())
+        throw Erreur(QStringLiteral("Colonne inexistante : %1").arg(colonne));
+}
+
+bool Requete::estNul(int colonne) const
+{
+    verifierLigne(colonne);
+    short nul;
+    std::memcpy(&nul, m_tampon.data() + m_colonnes[colonne].decalageNul, sizeof nul);
+    return nul != 0;
+}
+
+qint64 Requete::entier(int colonne) const
+{
+    if (estNul(colonne))
+        return 0;
+    const Colonne& c = m_colonnes[colonne];
+    if (c.type != SQL_INT64)
+        throw Erreur(QStringLiteral("La colonne %1 n'est pas un entier").arg(QString::fromLatin1(c.nom)));
+    ISC_INT64 valeur;
+    std::memcpy(&valeur, m_tampon.data() + c.decalage, sizeof valeur);
+    return valeur;
+}
+
+QString Requete::texte(int colonne) const
+{
+    if (estNul(colonne))
+        return {};
+    const Colonne& c = m_colonnes[colonne];
+    if (c.type == SQL_INT64)
+        return QString::number(entier(colonne));
+    unsigned short longueur;
+    std::memcpy(&longueur, m_tampon.data() + c.decalage, sizeof longueur);
+    // The connection's character set is ISO8859_1: one byte per character.
+    return QString::fromLatin1(reinterpret_cast<const char*>(m_tampon.data() + c.decalage + sizeof longueur), longueur);
+}
+
+}  // namespace fb

@@ -1,0 +1,169 @@
+#pragma once
+
+// Thin RAII layer over the Firebird client's object-oriented API. The client
+// library is loaded when a connection opens, so a workstation without it still
+// starts and reports the problem like any other connection error.
+
+#include <firebird/Interface.h>
+
+#include <QByteArray>
+#include <QLibrary>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace fb {
+
+// A failure of the database layer; the text is the server's own message.
+class Erreur : public std::runtime_error {
+public:
+    explicit Erreur(const QString& texte) : std::runtime_error(texte.toStdString()) {}
+    QString texte() const { return QString::fromStdString(what()); }
+};
+
+template <class I>
+struct Liberer {
+    void operator()(I* p) const { p->release(); }
+};
+// Owns one reference to a Firebird interface.
+template <class I>
+using Ref = std::unique_ptr<I, Liberer<I>>;
+
+class Bibliotheque {
+public:
+    // Throws Erreur when the library or its entry point cannot be found.
+    explicit Bibliotheque(const QString& chemin);
+    Firebird::IMaster* master() const { return m_master; }
+
+private:
+    QLibrary m_lib;
+    Firebird::IMaster* m_master = nullptr;
+};
+
+// Runs one API call with a status that turns failures into Erreur.
+class Statut {
+public:
+    explicit Statut(Firebird::IMaster* master);
+    ~Statut();
+    Statut(const Statut&) = delete;
+    Statut& operator=(const Statut&) = delete;
+
+    template <class F>
+    auto operator()(F&& appel) {
+        try {
+            return appel(&m_enveloppe);
+        } catch (const Firebird::FbException& e) {
+            throw Erreur(message(e.getStatus()));
+        }
+    }
+
+private:
+    QString message(Firebird::IStatus* statut) const;
+
+    Firebird::IMaster* m_master;
+    Firebird::ThrowStatusWrapper m_enveloppe;
+};
+
+// The attachment. Parameters are the ordered key=value list of the start-up
+// (User_Name, Password, CharacterSet, Database, Server; others are ignored).
+class Connexion {
+public:
+    Connexion() = default;
+    ~Connexion();
+    Connexion(const Connexion&) = delete;
+    Connexion& operator=(const Connexion&) = delete;
+
+    void ouvrir(const QString& cheminBibliotheque, const QStringList& parametres);
+    void fermer();
+    bool estOuverte() const { return bool(m_attachement); }
+
+    Firebird::IMaster* master() const;
+    Firebird::IAttachment* attachement() const;
+
+    // "Server:Database", or the bare database when no server is given.
+    static QString cible(const QStringList& parametres);
+
+private:
+    std::unique_ptr<Bibliotheque> m_bibliotheque;
+    Ref<Firebird::IAttachment> m_attachement;
+};
+
+class Transaction {
+public:
+    enum class Mode { Lecture, Ecriture };
+    Transaction(Connexion& connexion, Mode mode) : m_connexion(connexion), m_mode(mode) {}
+    ~Transaction() { abandonner(); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void demarrer();
+    void valider();
+    void annuler();
+    // Rolls back and releases whatever is left, never throws: for failure paths.
+    void abandonner() noexcept;
+    bool estActive() const { return bool(m_transaction); }
+
+    Connexion& connexion() const { return m_connexion; }
+    Firebird::ITransaction* handle() const;
+
+private:
+    Connexion& m_connexion;
+    Mode m_mode;
+    Ref<Firebird::ITransaction> m_transaction;
+};
+
+// A statement and its cursor, run in one transaction. Rows are read into one
+// buffer whose layout is fixed at open: integer columns as 64-bit integers,
+// everything else as text in the connection's character set.
+class Requete {
+public:
+    explicit Requete(Transaction& transaction) : m_transaction(transaction) {}
+    ~Requete() { abandonner(); }
+    Requete(const Requete&) = delete;
+    Requete& operator=(const Requete&) = delete;
+
+    void definirSql(const QString& sql) { m_sql = sql; }
+    void preparer();
+    void ouvrir();
+    bool finDeDonnees() const { return m_fin; }
+    void suivant();
+    void fermer();
+    void liberer();
+    void executer();
+    // Closes and releases whatever is left, never throws: for failure paths.
+    void abandonner() noexcept;
+
+    // Column position by name; throws when the statement has no such column.
+    int indice(const char* nom) const;
+    bool estNul(int colonne) const;
+    qint64 entier(int colonne) const;   // 0 when NULL
+    QString texte(int colonne) const;   // empty when NULL
+
+    bool estNul(const char* nom) const { return estNul(indice(nom)); }
+    qint64 entier(const char* nom) const { return entier(indice(nom)); }
+    QString texte(const char* nom) const { return texte(indice(nom)); }
+
+private:
+    struct Colonne {
+        QByteArray nom;
+        unsigned type;
+        unsigned decalage;
+        unsigned decalageNul;
+    };
+    Firebird::IMaster* master() const;
+    void verifierLigne(int colonne) const;
+
+    Transaction& m_transaction;
+    QString m_sql;
+    Ref<Firebird::IStatement> m_instruction;
+    Ref<Firebird::IMessageMetadata> m_format;
+    Ref<Firebird::IResultSet> m_curseur;
+    std::vector<Colonne> m_colonnes;
+    std::vector<unsigned char> m_tampon;
+    bool m_fin = true;
+};
+
+}  // namespace fb

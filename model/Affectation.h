@@ -1,0 +1,39 @@
+#pragma once
+
+#include "model/Categories.h"
+#include "model/Donnees.h"
+#include "model/Liste.h"
+
+#include <QList>
+
+#include <array>
+
+// The items of one category and the two lists that split them.
+struct TCategorieDonnees {
+    explicit TCategorieDonnees(const TDefinitionCategorie& d) : def(d) {}
+
+    const TDefinitionCategorie& def;
+    QList<TEnr_Data> elements;  // lstSecteur, lstGroupe, lstArticle or lstFiltre
+    TListe dispo;               // "Disponible"
+    TListe util;                // "Utilisé"
+};
+
+// What the window shows: the stations, the four categories of the displayed
+// configuration and whether the user has moved anything since it was loaded.
+class TAffectation {
+public:
+    TAffectation();
+
+    QList<TEnr_Data> lstStation;
+    TListe tvStation;
+    bool bStationModifiee = false;
+
+    TCategorieDonnees& categorie(TCategorie c) { return m_categories[size_t(c)]; }
+    std::array<TCategorieDonnees, 4>& categories() { return m_categories; }
+
+    // Moves the selected entry of source to the end of cible.
+    void DeplacerElement(TListe& source, TListe& cible);
+
+private:
+    std::array<TCategorieDonnees, 4> m_categories;
+};
