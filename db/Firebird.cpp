@@ -132,7 +132,6 @@ void Transaction::demarrer()
     Statut st(m);
     Tampon tpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); }));
     st([&](auto s) {
-        tpb->insertTag(s, isc_tpb_version3);
         tpb->insertTag(s, m_mode == Mode::Lecture ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(s, isc_tpb_read_committed);
         tpb->insertTag(s, isc_tpb_rec_version);

@@ -1,0 +1,129 @@
+#include "ServeurPrive.h"
+
+#include "app/Configuration.h"
+#include "app/MotDePasse.h"
+#include "db/Firebird.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace serveur {
+namespace {
+
+struct Instance {
+    QTemporaryDir dossier;
+    int port = 0;
+    QString motDePasse;
+};
+Instance* instance = nullptr;
+
+int portLibre()
+{
+    QTcpServer essai;
+    essai.listen(QHostAddress::LocalHost, 0);
+    return essai.serverPort();
+}
+
+void script(const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), QStringList{QStringLiteral(DOSSIER_SOURCES "/scripts/fbserveur.sh")} + arguments);
+    const bool fini = p.waitForFinished(120000);
+    if (!fini || p.exitCode() != 0)
+        throw std::runtime_error("fbserveur.sh " + arguments.first().toStdString() + " : " +
+                                 p.readAll().toStdString());
+}
+
+class Environnement : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        instance = new Instance;
+        instance->port = portLibre();
+        instance->motDePasse = QString::number(QRandomGenerator::system()->generate64(), 36);
+        script({QStringLiteral("demarrer"), instance->dossier.path(), QString::number(instance->port),
+                instance->motDePasse});
+    }
+    void TearDown() override
+    {
+        script({QStringLiteral("arreter"), instance->dossier.path()});
+        delete instance;
+        instance = nullptr;
+    }
+};
+
+const testing::Environment* const environnement = testing::AddGlobalTestEnvironment(new Environnement);
+
+}  // namespace
+
+QString adresse() { return QStringLiteral("127.0.0.1/%1").arg(instance->port); }
+
+QString motDePasse() { return instance->motDePasse; }
+
+QStringList parametres()
+{
+    TEnr_Config config;
+    config.IPServeur = adresse();
+    return parametresConnexion(config, motDePasse());
+}
+
+void executer(const QStringList& instructions)
+{
+    fb::Connexion connexion;
+    connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres());
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Ecriture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    for (const QString& sql : instructions) {
+        requete.definirSql(sql);
+        requete.preparer();
+        requete.executer();
+        requete.liberer();
+    }
+    transaction.valider();
+}
+
+void vider()
+{
+    executer({"DELETE FROM PDA_CONFIGURATION_DETAIL", "DELETE FROM PDA_CONFIGURATION", "DELETE FROM STATION",
+              "DELETE FROM ARTICLE_SECTEUR", "DELETE FROM ARTICLE_GROUPE", "DELETE FROM ARTICLE",
+              "DELETE FROM FILTRE"});
+}
+
+QList<qint64> entiers(const QString& sql)
+{
+    fb::Connexion connexion;
+    connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres());
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Lecture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    requete.definirSql(sql);
+    requete.ouvrir();
+    QList<qint64> valeurs;
+    for (; !requete.finDeDonnees(); requete.suivant())
+        valeurs << requete.entier(0);
+    requete.liberer();
+    transaction.valider();
+    return valeurs;
+}
+
+QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse)
+{
+    QDir(dossier).mkpath(QStringLiteral("Zelvor System"));
+    QFile f(QDir(dossier).filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")));
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("configuration impossible à écrire");
+    f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
+                .arg(ipServeur, versHexadecimal(brouiller(motDePasse)))
+                .toUtf8());
+    return dossier;
+}
+
+}  // namespace serveur

@@ -1,0 +1,26 @@
+#pragma once
+
+// A private Firebird server for the tests of one executable: started in a
+// temporary folder on a free loopback port before the first test, stopped
+// after the last. Never the system service.
+
+#include <QString>
+#include <QStringList>
+
+namespace serveur {
+
+QString adresse();     // "127.0.0.1/<port>", the IPServeur of a configuration file
+QString motDePasse();  // SYSDBA's password of this instance
+QStringList parametres();  // the eight connection parameters for this instance
+
+// Runs the statements in one committed transaction of a connection of their own.
+void executer(const QStringList& instructions);
+// Empties the seven tables.
+void vider();
+// Integers from the first column of a query, in row order.
+QList<qint64> entiers(const QString& requete);
+
+// A folder holding a configuration file that points at this instance.
+QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse);
+
+}  // namespace serveur

@@ -1,0 +1,164 @@
+#include "ServeurPrive.h"
+
+#include "app/Demarrage.h"
+#include "db/ConfigurationPda.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A start-up as the window runs it, with the messages it would show.
+struct Demarrage {
+    QStringList messages;
+    TConfigurationPda pda{[this](const QString& texte) { messages << texte; }};
+    TEnr_Config config;
+
+    void connecter(const QString& programData, const QString& dossierExecutable = QString())
+    {
+        qputenv("PROGRAMDATA", programData.toUtf8());
+        ConnecterBase(pda, config, dossierExecutable);
+    }
+    QStringList stations() const
+    {
+        QStringList noms;
+        for (int i = 0; i < pda.donnees.tvStation.taille(); ++i)
+            noms << pda.donnees.tvStation.entree(i).texte;
+        return noms;
+    }
+};
+
+class Connexion : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Gare de l''Est')",
+            "INSERT INTO STATION VALUES (2, 'Hôtel-Dieu')",
+            "INSERT INTO STATION VALUES (3, 'Sans configuration')",
+            "INSERT INTO STATION VALUES (-4, 'Négative')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (21, 2)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (-40, -4)",
+        });
+    }
+    QTemporaryDir programData;
+};
+
+}  // namespace
+
+TEST_F(Connexion, DemarrageListeLesConfigurationsDesStations)
+{
+    Demarrage d;
+    d.connecter(serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
+
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join('\n').toStdString();
+    EXPECT_EQ(d.config.IPServeur, serveur::adresse());
+    ASSERT_EQ(d.pda.donnees.lstStation.size(), 4);
+    EXPECT_EQ(d.pda.donnees.tvStation.selectionnee(), 0);
+
+    // Server order; one entry per configuration, with its own PDAC_ID.
+    QMap<qint64, QString> parConfiguration;
+    for (int i = 0; i < d.pda.donnees.lstStation.size(); ++i) {
+        const TEnr_Data& s = d.pda.donnees.lstStation[i];
+        EXPECT_EQ(s.Libelle, d.stations()[i]);
+        EXPECT_EQ(s.idPCDE, 0);
+        parConfiguration.insert(s.IDPDAC, QString::number(s.IDData) + ' ' + s.Libelle);
+    }
+    EXPECT_EQ(parConfiguration.value(10), QStringLiteral("1 Gare de l'Est"));
+    EXPECT_EQ(parConfiguration.value(20), QStringLiteral("2 Hôtel-Dieu"));
+    EXPECT_EQ(parConfiguration.value(21), QStringLiteral("2 Hôtel-Dieu"));
+    EXPECT_EQ(parConfiguration.value(-40), QStringLiteral("-4 Négative"));
+
+    d.pda.ChargerStations();
+    EXPECT_EQ(d.pda.donnees.lstStation.size(), 4);
+    EXPECT_EQ(d.stations().size(), 4);
+}
+
+TEST_F(Connexion, SansStationLaListeResteVide)
+{
+    serveur::vider();
+    Demarrage d;
+    d.connecter(serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
+    EXPECT_TRUE(d.messages.isEmpty());
+    EXPECT_EQ(d.pda.donnees.tvStation.taille(), 0);
+    EXPECT_EQ(d.pda.donnees.tvStation.selectionnee(), -1);
+    EXPECT_FALSE(d.pda.configurationAffichee());
+    for (TCategorieDonnees& cat : d.pda.donnees.categories())
+        EXPECT_EQ(cat.dispo.taille() + cat.util.taille(), 0);
+}
+
+TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
+{
+    QTemporaryDir dossierSansBibliotheque;
+    QFile faux(dossierSansBibliotheque.filePath(QStringLiteral("libfbclient.so.2")));
+    ASSERT_TRUE(faux.open(QIODevice::WriteOnly));
+    faux.write("pas une bibliothèque");
+    faux.close();
+
+    struct Cas {
+        const char* nom;
+        QString ipServeur;
+        QString motDePasse;
+        QString dossierExecutable;
+        const char* extrait;  // part of the client's or server's own message
+    };
+    const Cas cas[] = {
+        {"port fermé", QStringLiteral("127.0.0.1/1"), serveur::motDePasse(), {}, "127.0.0.1"},
+        {"base inconnue", serveur::adresse() + QStringLiteral(":/inexistant/base.fdb"), serveur::motDePasse(), {},
+         "unavailable database"},
+        {"mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"), {}, "password"},
+        {"bibliothèque absente", serveur::adresse(), serveur::motDePasse(), dossierSansBibliotheque.path(),
+         "libfbclient.so.2"},
+    };
+    for (const Cas& c : cas) {
+        QTemporaryDir dossier;
+        Demarrage d;
+        d.connecter(serveur::ecrireConfiguration(dossier.path(), c.ipServeur, c.motDePasse), c.dossierExecutable);
+        ASSERT_EQ(d.messages.size(), 1) << c.nom;
+        EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de la connexion: "))) << c.nom;
+        EXPECT_TRUE(d.messages[0].contains(QLatin1String(c.extrait))) << c.nom << ": " << d.messages[0].toStdString();
+        EXPECT_FALSE(d.messages[0].contains(c.motDePasse)) << c.nom;
+        EXPECT_FALSE(d.pda.dbZelvor.estOuverte()) << c.nom;
+        EXPECT_EQ(d.pda.donnees.tvStation.taille(), 0) << c.nom;
+    }
+}
+
+TEST_F(Connexion, AliasInconnuDonneLeMessageDuServeur)
+{
+    QStringList parametres = serveur::parametres();
+    parametres.replaceInStrings(QStringLiteral("Database=KT4_GESTION"), QStringLiteral("Database=INCONNUE"));
+    fb::Connexion connexion;
+    try {
+        connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres);
+        ADD_FAILURE();
+    } catch (const fb::Erreur& e) {
+        EXPECT_TRUE(e.texte().contains(QStringLiteral("I/O error during \"open\" operation for file \"INCONNUE\"")))
+            << e.what();
+    }
+    EXPECT_FALSE(connexion.estOuverte());
+}
+
+TEST_F(Connexion, SansFichierLeServeurEstVide)
+{
+    Demarrage d;
+    d.connecter(programData.path());
+    EXPECT_TRUE(d.config.IPServeur.isEmpty());
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de la connexion: ")));
+}
+
+TEST_F(Connexion, FermetureLibereLaConnexion)
+{
+    Demarrage d;
+    d.connecter(serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
+    ASSERT_TRUE(d.pda.dbZelvor.estOuverte());
+    d.pda.dbZelvor.fermer();
+    EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
+    EXPECT_THROW(d.pda.ChargerStations(), fb::Erreur);
+    EXPECT_FALSE(d.pda.transLectureGlobale.estActive());
+}
