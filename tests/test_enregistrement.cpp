@@ -1,0 +1,176 @@
+#include "Outils.h"
+
+namespace {
+
+// Detail rows of a configuration as type * 1000 + key, sorted.
+QList<qint64> details(qint64 idPDAC)
+{
+    return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
+                                           "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
+                                .arg(idPDAC));
+}
+
+QList<qint64> clesDetail()
+{
+    return serveur::entiers(QStringLiteral("SELECT PCDE_ID FROM PDA_CONFIGURATION_DETAIL ORDER BY PCDE_ID"));
+}
+
+class Enregistrement : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Nord')",
+            "INSERT INTO STATION VALUES (2, 'Sud')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
+            "INSERT INTO ARTICLE_GROUPE VALUES (1, 'G1')",
+            "INSERT INTO ARTICLE_GROUPE VALUES (2, 'G2')",
+            "INSERT INTO FILTRE VALUES (1, 'F1')",
+            "INSERT INTO FILTRE VALUES (2, 'F2')",
+            "INSERT INTO ARTICLE VALUES (1, 'A1')",
+            "INSERT INTO ARTICLE VALUES (2, 'A2')",
+            "INSERT INTO ARTICLE VALUES (3, 'A3')",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000002, 10, 1, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000003, 10, 2, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000004, 10, 3, 1)",
+            // A negative key is never deleted nor inserted again.
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-5, 10, 0, 2)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000005, 20, 0, 3)",
+        });
+        poste.pda.ChargerStations();
+        poste.afficher(10);
+    }
+    void TearDown() override { serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"}); }
+
+    void ajouter(TCategorie c, const char* texte) { poste.deplacer(poste.cat(c).dispo, poste.cat(c).util, texte); }
+    void retirer(TCategorie c, const char* texte) { poste.deplacer(poste.cat(c).util, poste.cat(c).dispo, texte); }
+
+    Poste poste;
+};
+
+}  // namespace
+
+TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    // Inserted in the order of the categories' codes, whatever the order of the moves.
+    ajouter(TCategorie::Article, "A2");
+    ajouter(TCategorie::Filtre, "F2");
+    ajouter(TCategorie::Groupe, "G2");
+    ajouter(TCategorie::Secteur, "S3");
+    retirer(TCategorie::Secteur, "S1");
+    retirer(TCategorie::Filtre, "F1");
+
+    poste.pda.EnregistrerConfiguration(false);
+
+    EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+    EXPECT_EQ(details(10), (QList<qint64>{2, 3, 1001, 1002, 2002, 3001, 3002}));
+    // Keys produced by the database come before the fixture's.
+    EXPECT_EQ(serveur::entiers("SELECT PCDE_TYPE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID BETWEEN 1 AND 999999 "
+                               "ORDER BY PCDE_ID"),
+              (QList<qint64>{0, 1, 2, 3}));
+    EXPECT_EQ(details(20), (QList<qint64>{3}));
+    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+
+    // Reloaded: label order again, new detail keys known, flag cleared.
+    EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
+    TCategorieDonnees& secteur = poste.cat(TCategorie::Secteur);
+    EXPECT_EQ(textes(secteur.util), (QStringList{"S2", "S3"}));
+    EXPECT_GT(secteur.elements[2].idPCDE, 0);
+    EXPECT_EQ(textes(poste.cat(TCategorie::Filtre).util), (QStringList{"F2"}));
+}
+
+TEST_F(Enregistrement, SansChangementRienNEstEcrit)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    const QList<qint64> avant = clesDetail();
+    retirer(TCategorie::Secteur, "S1");
+    ajouter(TCategorie::Secteur, "S1");
+    ajouter(TCategorie::Groupe, "G2");
+    retirer(TCategorie::Groupe, "G2");
+    ASSERT_TRUE(poste.pda.donnees.bStationModifiee);
+
+    poste.pda.EnregistrerConfiguration(false);
+
+    EXPECT_TRUE(poste.messages.isEmpty());
+    EXPECT_EQ(clesDetail(), avant);
+    EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
+    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+}
+
+TEST_F(Enregistrement, CleNegativeJamaisSupprimeeNiReinseree)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, -5);
+    retirer(TCategorie::Secteur, "S2");
+    poste.pda.EnregistrerConfiguration(false);
+    EXPECT_TRUE(poste.messages.isEmpty());
+    EXPECT_TRUE(clesDetail().contains(-5));
+    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+    // Still shown as used: the row is still there.
+    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+}
+
+TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)
+{
+    // Rejects the article insert, the last statement of the save.
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
+                       "CHECK (PCDE_TYPE <> 3 OR PCDE_IDDATA <> 3)"});
+    const QList<qint64> avant = clesDetail();
+    ajouter(TCategorie::Secteur, "S3");
+    retirer(TCategorie::Groupe, "G1");
+    ajouter(TCategorie::Article, "A3");
+
+    poste.pda.EnregistrerConfiguration(false);
+
+    ASSERT_EQ(poste.messages.size(), 1);
+    EXPECT_TRUE(poste.messages[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
+    EXPECT_TRUE(poste.messages[0].contains(QStringLiteral("CK_ESSAI"))) << poste.messages[0].toStdString();
+    EXPECT_TRUE(poste.messages[0].endsWith(QLatin1Char(')')));
+    EXPECT_EQ(clesDetail(), avant);
+    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
+    EXPECT_EQ(textes(poste.cat(TCategorie::Groupe).util), (QStringList{"G1"}));
+    EXPECT_EQ(textes(poste.cat(TCategorie::Article).util), (QStringList{"A1"}));
+
+    // The next save works on the same connection.
+    ajouter(TCategorie::Secteur, "S3");
+    poste.pda.EnregistrerConfiguration(false);
+    EXPECT_EQ(poste.messages.size(), 1);
+    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
+}
+
+TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA <> 3)"});
+    ajouter(TCategorie::Groupe, "G2");
+    ajouter(TCategorie::Secteur, "S3");
+    poste.pda.EnregistrerConfiguration(true);
+
+    EXPECT_EQ(poste.messages.size(), 1);
+    EXPECT_TRUE(poste.pda.donnees.bStationModifiee);
+    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+}
+
+TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    ajouter(TCategorie::Groupe, "G2");
+    poste.selectionnerStation(20);
+
+    poste.pda.EnregistrerConfiguration(false);
+
+    EXPECT_TRUE(poste.messages.isEmpty());
+    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 1002, 2001, 3001}));
+    EXPECT_EQ(details(20), (QList<qint64>{3}));
+    // The reload shows the station selected since.
+    EXPECT_EQ(poste.pda.configurationAffichee(), 20);
+    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S3"}));
+}
