@@ -142,10 +142,6 @@ public:
     qint64 entier(int colonne) const;   // 0 when NULL
     QString texte(int colonne) const;   // empty when NULL
 
-    bool estNul(const char* nom) const { return estNul(indice(nom)); }
-    qint64 entier(const char* nom) const { return entier(indice(nom)); }
-    QString texte(const char* nom) const { return texte(indice(nom)); }
-
 private:
     struct Colonne {
         QByteArray nom;
