@@ -27,6 +27,20 @@ QString valeurParametre(const QStringList& parametres, const QString& cle)
     return {};
 }
 
+// Runs a call that releases the interface when it succeeds (detach, commit,
+// close, free...); when it fails the interface is released all the same.
+template <class I, class Appel>
+void terminer(Ref<I>& ref, IMaster* master, Appel&& appel)
+{
+    try {
+        Statut{master}([&](auto s) { appel(ref.get(), s); });
+        (void)ref.release();
+    } catch (const Erreur&) {
+        ref.reset();
+        throw;
+    }
+}
+
 bool estEntier(unsigned type)
 {
     return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
@@ -98,15 +112,8 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
 
 void Connexion::fermer()
 {
-    if (!m_attachement)
-        return;
-    try {
-        Statut{master()}([&](auto s) { m_attachement->detach(s); });
-        (void)m_attachement.release();  // detach released it
-    } catch (const Erreur&) {
-        m_attachement.reset();
-        throw;
-    }
+    if (m_attachement)
+        terminer(m_attachement, master(), [](IAttachment* a, auto s) { a->detach(s); });
 }
 
 IMaster* Connexion::master() const
@@ -150,13 +157,8 @@ void Transaction::valider()
 
 void Transaction::annuler()
 {
-    try {
-        Statut{m_connexion.master()}([&](auto s) { handle()->rollback(s); });
-        (void)m_transaction.release();
-    } catch (const Erreur&) {
-        m_transaction.reset();
-        throw;
-    }
+    handle();  // throws when no transaction is active
+    terminer(m_transaction, m_connexion.master(), [](ITransaction* t, auto s) { t->rollback(s); });
 }
 
 void Transaction::abandonner() noexcept
@@ -247,15 +249,8 @@ void Requete::suivant()
 void Requete::fermer()
 {
     m_fin = true;
-    if (!m_curseur)
-        return;
-    try {
-        Statut{master()}([&](auto s) { m_curseur->close(s); });
-        (void)m_curseur.release();
-    } catch (const Erreur&) {
-        m_curseur.reset();
-        throw;
-    }
+    if (m_curseur)
+        terminer(m_curseur, master(), [](IResultSet* r, auto s) { r->close(s); });
 }
 
 void Requete::liberer()
@@ -263,15 +258,8 @@ void Requete::liberer()
     fermer();
     m_colonnes.clear();
     m_format.reset();
-    if (!m_instruction)
-        return;
-    try {
-        Statut{master()}([&](auto s) { m_instruction->free(s); });
-        (void)m_instruction.release();
-    } catch (const Erreur&) {
-        m_instruction.reset();
-        throw;
-    }
+    if (m_instruction)
+        terminer(m_instruction, master(), [](IStatement* i, auto s) { i->free(s); });
 }
 
 void Requete::executer()
