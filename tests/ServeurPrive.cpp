@@ -48,12 +48,11 @@ public:
         instance = new Instance;
         instance->port = portLibre();
         instance->motDePasse = QString::number(QRandomGenerator::system()->generate64(), 36);
-        script({QStringLiteral("demarrer"), instance->dossier.path(), QString::number(instance->port),
-                instance->motDePasse});
+        redemarrer();
     }
     void TearDown() override
     {
-        script({QStringLiteral("arreter"), instance->dossier.path()});
+        arreter();
         delete instance;
         instance = nullptr;
     }
@@ -62,6 +61,14 @@ public:
 const testing::Environment* const environnement = testing::AddGlobalTestEnvironment(new Environnement);
 
 }  // namespace
+
+void arreter() { script({QStringLiteral("arreter"), instance->dossier.path()}); }
+
+void redemarrer()
+{
+    script({QStringLiteral("demarrer"), instance->dossier.path(), QString::number(instance->port),
+            instance->motDePasse});
+}
 
 QString adresse() { return QStringLiteral("127.0.0.1/%1").arg(instance->port); }
 

@@ -13,6 +13,10 @@ QString adresse();     // "127.0.0.1/<port>", the IPServeur of a configuration f
 QString motDePasse();  // SYSDBA's password of this instance
 QStringList parametres();  // the eight connection parameters for this instance
 
+// Stops the instance and starts it again on the same port, for tests of a lost server.
+void arreter();
+void redemarrer();
+
 // Runs the statements in one committed transaction of a connection of their own.
 void executer(const QStringList& instructions);
 // Empties the seven tables.

@@ -162,3 +162,25 @@ TEST_F(Connexion, FermetureLibereLaConnexion)
     EXPECT_THROW(d.pda.ChargerStations(), fb::Erreur);
     EXPECT_FALSE(d.pda.transLectureGlobale.estActive());
 }
+
+TEST_F(Connexion, ServeurDisparuDonneDesErreursPasUnPlantage)
+{
+    serveur::executer({"INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Boissons')"});
+    Demarrage d;
+    d.connecter(serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
+    ASSERT_TRUE(d.messages.isEmpty());
+    TCategorieDonnees& secteur = d.pda.donnees.categorie(TCategorie::Secteur);
+    ASSERT_EQ(secteur.dispo.taille(), 1);
+    d.pda.donnees.DeplacerElement(secteur.dispo, secteur.util);
+
+    serveur::arreter();
+    EXPECT_THROW(d.pda.ChargerConfiguration(), fb::Erreur);
+    EXPECT_FALSE(d.pda.transLectureGlobale.estActive());
+    EXPECT_THROW(d.pda.EnregistrerConfiguration(false), fb::Erreur);  // the save's reload
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
+    EXPECT_FALSE(d.pda.TransEcriture.estActive());
+    EXPECT_NO_THROW(d.pda.dbZelvor.fermer());
+    EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
+    serveur::redemarrer();
+}
