@@ -234,6 +234,7 @@ void Requete::ouvrir()
     ITransaction* tra = m_transaction.handle();
     Statut st(master());
     m_curseur.reset(st([&](auto s) { return m_instruction->openCursor(s, tra, nullptr, nullptr, m_format.get(), 0); }));
+    m_statutLecture.emplace(master());
     m_fin = false;
     suivant();
 }
@@ -242,13 +243,13 @@ void Requete::suivant()
 {
     if (!m_curseur || m_fin)
         return;
-    Statut st(master());
-    m_fin = st([&](auto s) { return m_curseur->fetchNext(s, m_tampon.data()); }) != IStatus::RESULT_OK;
+    m_fin = (*m_statutLecture)([&](auto s) { return m_curseur->fetchNext(s, m_tampon.data()); }) != IStatus::RESULT_OK;
 }
 
 void Requete::fermer()
 {
     m_fin = true;
+    m_statutLecture.reset();
     if (m_curseur)
         terminer(m_curseur, master(), [](IResultSet* r, auto s) { r->close(s); });
 }

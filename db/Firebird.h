@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -157,6 +158,7 @@ private:
     Ref<Firebird::IStatement> m_instruction;
     Ref<Firebird::IMessageMetadata> m_format;
     Ref<Firebird::IResultSet> m_curseur;
+    std::optional<Statut> m_statutLecture;  // one for all the fetches of a cursor
     std::vector<Colonne> m_colonnes;
     std::vector<unsigned char> m_tampon;
     bool m_fin = true;
