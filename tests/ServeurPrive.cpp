@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace serveur {
 namespace {
 
@@ -21,7 +23,7 @@ struct Instance {
     int port = 0;
     QString motDePasse;
 };
-Instance* instance = nullptr;
+std::unique_ptr<Instance> instance;
 
 int portLibre()
 {
@@ -45,7 +47,7 @@ class Environnement : public testing::Environment {
 public:
     void SetUp() override
     {
-        instance = new Instance;
+        instance = std::make_unique<Instance>();
         instance->port = portLibre();
         instance->motDePasse = QString::number(QRandomGenerator::system()->generate64(), 36);
         redemarrer();
@@ -53,8 +55,7 @@ public:
     void TearDown() override
     {
         arreter();
-        delete instance;
-        instance = nullptr;
+        instance.reset();
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ServeurPrive.h"
+#include "Outils.h"
 
 #include "app/Demarrage.h"
 #include "db/ConfigurationPda.h"
@@ -21,13 +21,7 @@ struct Demarrage {
         qputenv("PROGRAMDATA", programData.toUtf8());
         ConnecterBase(pda, config, dossierExecutable);
     }
-    QStringList stations() const
-    {
-        QStringList noms;
-        for (int i = 0; i < pda.donnees.tvStation.taille(); ++i)
-            noms << pda.donnees.tvStation.entree(i).texte;
-        return noms;
-    }
+    QStringList stations() const { return textes(pda.donnees.tvStation); }
 };
 
 class Connexion : public testing::Test {
