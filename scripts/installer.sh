@@ -11,8 +11,10 @@ PAQUETS=(
     firebird-dev libfbclient2
     # private servers (scripts/fbserveur.sh), isql-fb
     firebird3.0-server firebird3.0-utils util-linux coreutils
+    # run: Qt's own French texts, the window's font
+    qt6-translations-l10n fonts-crosextra-carlito
     # run without a display, screenshots
-    qt6-qpa-plugins xvfb xauth fonts-crosextra-carlito imagemagick
+    qt6-qpa-plugins xvfb xauth openbox imagemagick
 )
 
 # One dpkg-query call: it names only the packages dpkg knows about.
