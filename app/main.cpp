@@ -1,3 +1,4 @@
+#include "app/Signaux.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>
@@ -5,7 +6,16 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    // Before the window connects, so that the database client chains these handlers.
+    TSignauxArret signaux;
+    QObject::connect(&signaux, &TSignauxArret::arret, &application,
+                     [](int signal) { QCoreApplication::exit(128 + signal); });
+    installerTraductionsQt(application);
+
     TfrmPrincipale frmPrincipale;
+    // A signal that came while the window was being created ended only its dialogs.
+    if (signaux.recu())
+        return 128 + signaux.recu();
     frmPrincipale.show();
     return application.exec();
 }

@@ -57,6 +57,15 @@ Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
     if (!maitre)
         throw Erreur(QStringLiteral("La bibliothèque « %1 » n'est pas un client Firebird").arg(chemin));
     m_master = maitre();
+
+    // Signals are the program's to handle: on SIGINT or SIGTERM the library
+    // would otherwise shut every connection down from a thread of its own.
+    using Enregistrer = ISC_STATUS (*)(ISC_STATUS*, FB_SHUTDOWN_CALLBACK, int, void*);
+    if (auto enregistrer = reinterpret_cast<Enregistrer>(m_lib.resolve("fb_shutdown_callback"))) {
+        ISC_STATUS statut[ISC_STATUS_LENGTH] = {};
+        const auto refuserSurSignal = [](int raison, int, void*) { return raison == fb_shutrsn_signal ? 1 : 0; };
+        enregistrer(statut, refuserSurSignal, fb_shut_confirmation, nullptr);
+    }
 }
 
 Statut::Statut(IMaster* master) : m_master(master), m_enveloppe(master->getStatus()) {}

@@ -89,19 +89,23 @@ else
     export XDG_RUNTIME_DIR=$DEMO/xdg
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
     # xvfb-run's default screen is 640x480x8: too small, and 8-bit colours.
+    # A window manager draws the window's frame and title, as on a desktop.
     xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+        openbox --sm-disable >/dev/null 2>&1 & wm=$!
         "$1" & pid=$!
         sleep "$2"
         if ! kill -0 "$pid" 2>/dev/null; then
-            wait "$pid"; echo "demo.sh: le programme a quitté avant la capture (code $?)" >&2; exit 1
+            wait "$pid"; echo "demo.sh: le programme a quitté avant la capture (code $?)" >&2; kill "$wm"; exit 1
         fi
-        import -window root "$3"
-        # The program may handle SIGTERM and stay up (e.g. behind a dialog).
+        import -frame -window Configuration "$3" || import -window root "$3"
         kill -TERM "$pid" 2>/dev/null || true
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "demo.sh: le programme ne s'\''arrête pas sur SIGTERM" >&2; kill -KILL "$pid"
+        fi
         wait "$pid" 2>/dev/null || true
+        kill "$wm" 2>/dev/null || true
     ' capture "$PROGRAMME" "$ATTENTE" "$CAPTURE"
     [[ -s $CAPTURE ]] || erreur "pas de capture d'écran"
-    echo "demo.sh: pas d'affichage (DISPLAY vide): capture d'écran dans $CAPTURE"
+    echo "demo.sh: pas d'affichage (DISPLAY vide): capture d'écran de la fenêtre dans $CAPTURE"
 fi

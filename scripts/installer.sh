@@ -15,6 +15,8 @@ PAQUETS=(
     qt6-translations-l10n fonts-crosextra-carlito
     # run without a display, screenshots
     qt6-qpa-plugins xvfb xauth openbox imagemagick
+    # drive the real program from outside in tests
+    xdotool
 )
 
 # One dpkg-query call: it names only the packages dpkg knows about.

@@ -1,69 +1,224 @@
 #include "ui/ufrmPrincipale.h"
 
 #include "app/Demarrage.h"
+#include "ui/Controles.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QListView>
-#include <QMessageBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-// Shows the busy pointer while database work runs.
-class CurseurAttente {
+const QString questionStation = QStringLiteral("La configuration a été modifiée, voulez-vous l'enregistrer ?");
+const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
+const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
+
+// The busy pointer while database work runs, the normal one while a dialog waits.
+class Curseur {
 public:
-    CurseurAttente() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CurseurAttente() { QGuiApplication::restoreOverrideCursor(); }
-    CurseurAttente(const CurseurAttente&) = delete;
-    CurseurAttente& operator=(const CurseurAttente&) = delete;
+    explicit Curseur(Qt::CursorShape forme) { QGuiApplication::setOverrideCursor(forme); }
+    ~Curseur() { QGuiApplication::restoreOverrideCursor(); }
+    Curseur(const Curseur&) = delete;
+    Curseur& operator=(const Curseur&) = delete;
 };
+struct CurseurAttente : Curseur {
+    CurseurAttente() : Curseur(Qt::WaitCursor) {}
+};
+struct CurseurNormal : Curseur {
+    CurseurNormal() : Curseur(Qt::ArrowCursor) {}
+};
+
+QFrame* panneau(QWidget* parent, const char* nom, QFrame::Shape forme)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QLatin1String(nom));
+    p->setFrameStyle(forme | QFrame::Sunken);
+    return p;
+}
+
+template <class Controle>
+Controle* placer(Controle* controle, const char* nom, QRect place)
+{
+    controle->setObjectName(QLatin1String(nom));
+    controle->setGeometry(place);
+    return controle;
+}
+
+void etiquette(QWidget* page, const QString& texte, QPoint place)
+{
+    auto* l = new QLabel(texte, page);
+    l->move(place);
+    l->adjustSize();
+}
 
 }  // namespace
 
-TfrmPrincipale::TfrmPrincipale(QWidget* parent)
-    : QWidget(parent), m_pda([this](const QString& texte) { afficherErreur(texte); })
+TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
+    : QWidget(parent),
+      m_interactions(std::move(interactions)),
+      m_pda([this](const QString& texte) { afficherErreur(texte); })
 {
+    setObjectName(QStringLiteral("frmPrincipale"));
     setWindowTitle(QStringLiteral("Configuration"));
-    resize(950, 604);
     QFont police(QStringLiteral("Calibri"));
     police.setPixelSize(12);
     setFont(police);
 
-    auto* panel2 = new QFrame(this);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    panel2->setFrameShape(QFrame::Panel);
-    panel2->setFrameShadow(QFrame::Sunken);
+    // Created in keyboard order: the bottom bar (Quitter before Valider), the
+    // station pane, then the pages.
+    QFrame* panel1 = panneau(this, "Panel1", QFrame::NoFrame);
+    panel1->setFixedHeight(41);
+    auto* btnQuitter = placer(new QPushButton(QStringLiteral("Quitter"), panel1), "btnQuitter", {864, 8, 75, 25});
+    auto* btnValider = placer(new QPushButton(QStringLiteral("Valider"), panel1), "btnValider", {536, 8, 75, 25});
+
+    QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
     panel2->setFixedWidth(225);
-    tvStation = new QListView(panel2);
+    auto* tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
     tvStation->setObjectName(QStringLiteral("tvStation"));
-    tvStation->setUniformItemSizes(true);
-    tvStation->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvStation->setModel(&m_pda.donnees.tvStation);
-    tvStation->setSelectionModel(m_pda.donnees.tvStation.selection());
+    tvStation->setAccessibleName(QStringLiteral("Stations"));
     auto* pile = new QVBoxLayout(panel2);
-    pile->setContentsMargins(1, 1, 1, 1);
+    pile->setContentsMargins(0, 0, 0, 0);
     pile->addWidget(tvStation);
 
-    auto* disposition = new QHBoxLayout(this);
-    disposition->setContentsMargins(0, 0, 0, 0);
-    disposition->addWidget(panel2);
-    disposition->addStretch();
+    QFrame* panel3 = panneau(this, "Panel3", QFrame::NoFrame);
+    pc001 = new TPageControl(panel3);
+    pc001->setObjectName(QStringLiteral("pc001"));
+    auto* remplissage = new QVBoxLayout(panel3);
+    remplissage->setContentsMargins(0, 0, 0, 0);
+    remplissage->addWidget(pc001);
+    for (TCategorieDonnees& cat : m_pda.donnees.categories())
+        construirePage(cat);
 
-    FormCreate();
+    auto* haut = new QHBoxLayout;
+    haut->setSpacing(0);
+    haut->addWidget(panel2);
+    haut->addWidget(panel3);
+    auto* fenetre = new QVBoxLayout(this);
+    fenetre->setContentsMargins(0, 0, 0, 0);
+    fenetre->setSpacing(0);
+    fenetre->addLayout(haut);
+    fenetre->addWidget(panel1);
+
+    connect(btnValider, &QPushButton::clicked, this, [this] { executer([this] { btnValiderClick(); }); });
+    connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
+    connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
+
+    resize(950, 604);
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
+
+    executer([this] { FormCreate(); });
+}
+
+void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
+{
+    const QString legende = QString::fromUtf8(cat.def.legende);
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(cat.def.page));
+    etiquette(page, QStringLiteral("Disponible"), {16, 8});
+    etiquette(page, QStringLiteral("Utilisé"), {392, 8});
+    auto* dispo = placer(new TListeVue(cat.dispo, page), cat.def.listeDispo, {16, 24, 305, 489});
+    auto* util = placer(new TListeVue(cat.util, page), cat.def.listeUtil, {392, 24, 305, 489});
+    auto* ajouter = placer(new TImageBouton(QStringLiteral(":/images/chevron-droite"), page), cat.def.boutonAjouter,
+                           {344, 32, 24, 24});
+    auto* supprimer = placer(new TImageBouton(QStringLiteral(":/images/chevron-gauche"), page),
+                             cat.def.boutonSupprimer, {344, 64, 24, 24});
+    dispo->setAccessibleName(QStringLiteral("Disponible (%1)").arg(legende));
+    util->setAccessibleName(QStringLiteral("Utilisé (%1)").arg(legende));
+    ajouter->setAccessibleName(QStringLiteral("Ajouter (%1)").arg(legende));
+    supprimer->setAccessibleName(QStringLiteral("Retirer (%1)").arg(legende));
+
+    const auto versUtil = [this, &cat] { deplacer(cat.dispo, cat.util); };
+    const auto versDispo = [this, &cat] { deplacer(cat.util, cat.dispo); };
+    connect(ajouter, &QAbstractButton::clicked, this, versUtil);
+    connect(dispo, &TListeVue::doubleClic, this, versUtil);
+    connect(supprimer, &QAbstractButton::clicked, this, versDispo);
+    connect(util, &TListeVue::doubleClic, this, versDispo);
+
+    pc001->addTab(page, legende);
 }
 
 void TfrmPrincipale::FormCreate()
 {
+    {
+        CurseurAttente attente;
+        ConnecterBase(m_pda, m_config, QCoreApplication::applicationDirPath());
+    }
+    pc001->setCurrentIndex(0);
+}
+
+void TfrmPrincipale::tvStationClick()
+{
+    if (m_pda.donnees.bStationModifiee && demander(questionStation)) {
+        CurseurAttente attente;
+        m_pda.EnregistrerConfiguration(false);
+    }
     CurseurAttente attente;
-    ConnecterBase(m_pda, m_config, QCoreApplication::applicationDirPath());
+    m_pda.ChargerConfiguration();
+}
+
+void TfrmPrincipale::btnValiderClick()
+{
+    if (!m_pda.donnees.bStationModifiee || !demander(questionValider))
+        return;
+    CurseurAttente attente;
+    m_pda.EnregistrerConfiguration(false);
+}
+
+void TfrmPrincipale::btnQuitterClick()
+{
+    if (m_pda.donnees.bStationModifiee && demander(questionQuitter)) {
+        CurseurAttente attente;
+        m_pda.EnregistrerConfiguration(true);
+    }
+    m_interactions.terminer();
+}
+
+void TfrmPrincipale::closeEvent(QCloseEvent* event)
+{
+    executer([this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmPrincipale::FormClose()
+{
+    if (m_pda.donnees.bStationModifiee && demander(questionQuitter)) {
+        CurseurAttente attente;
+        m_pda.EnregistrerConfiguration(true);
+    }
+    m_pda.dbZelvor.fermer();
+    m_pda.donnees.lstStation.clear();
+    for (TCategorieDonnees& cat : m_pda.donnees.categories())
+        cat.elements.clear();
+}
+
+void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
+{
+    executer([&] { m_pda.donnees.DeplacerElement(source, cible); });
+}
+
+template <class Gestionnaire>
+void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
+{
+    try {
+        gestionnaire();
+    } catch (const std::exception& e) {
+        afficherErreur(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TfrmPrincipale::demander(const QString& question)
+{
+    CurseurNormal normal;
+    return m_interactions.confirmer(this, question);
 }
 
 void TfrmPrincipale::afficherErreur(const QString& texte)
 {
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    QMessageBox::critical(this, QStringLiteral("Erreur"), texte, QMessageBox::Ok);
-    QGuiApplication::restoreOverrideCursor();
+    CurseurNormal normal;
+    m_interactions.signalerErreur(this, texte);
 }

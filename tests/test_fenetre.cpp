@@ -1,0 +1,570 @@
+#include "Outils.h"
+
+#include "ui/Controles.h"
+#include "ui/ufrmPrincipale.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Answers the window's questions in order and records what it shows.
+struct Script {
+    QList<bool> reponses;
+    QStringList questions;
+    QStringList erreurs;
+    QList<Qt::CursorShape> curseursPendantDialogue;
+    int fins = 0;
+
+    static Qt::CursorShape curseur()
+    {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::BitmapCursor;
+    }
+
+    TInteractions interactions()
+    {
+        return {
+            [this](QWidget*, const QString& question) {
+                questions << question;
+                curseursPendantDialogue << curseur();
+                if (reponses.isEmpty()) {
+                    ADD_FAILURE() << "question inattendue : " << question.toStdString();
+                    return false;
+                }
+                return reponses.takeFirst();
+            },
+            [this](QWidget*, const QString& texte) {
+                erreurs << texte;
+                curseursPendantDialogue << curseur();
+            },
+            [this] { ++fins; },
+        };
+    }
+};
+
+const QString questionStation = QStringLiteral("La configuration a été modifiée, voulez-vous l'enregistrer ?");
+const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
+const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
+
+// Detail rows of a configuration as type * 1000 + key, sorted.
+QList<qint64> details(qint64 idPDAC)
+{
+    return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
+                                           "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
+                                .arg(idPDAC));
+}
+
+qint64 attachementsDesAutres()
+{
+    return serveur::entiers("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
+                            "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+        .value(0);
+}
+
+TListe& modele(TListeVue* vue) { return *static_cast<TListe*>(vue->model()); }
+
+QPoint centreLigne(TListeVue* vue, int ligne) { return vue->visualRect(vue->model()->index(ligne, 0)).center(); }
+
+QPoint zoneVide(TListeVue* vue) { return {vue->viewport()->width() / 2, vue->viewport()->height() - 4}; }
+
+class Fenetre : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Nord')",
+            "INSERT INTO STATION VALUES (2, 'Sud')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
+            "INSERT INTO ARTICLE_GROUPE VALUES (1, 'G1')",
+            "INSERT INTO ARTICLE VALUES (1, 'A1')",
+            "INSERT INTO ARTICLE VALUES (2, 'A2')",
+            "INSERT INTO FILTRE VALUES (1, 'F1')",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000002, 20, 0, 2)",
+        });
+        qputenv("PROGRAMDATA", serveur::ecrireConfiguration(programData.path(), serveur::adresse(),
+                                                            serveur::motDePasse())
+                                   .toUtf8());
+    }
+
+    void ouvrir()
+    {
+        fenetre = std::make_unique<TfrmPrincipale>(script.interactions());
+        fenetre->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre.get()));
+    }
+
+    template <class T = QWidget>
+    T* controle(const char* nom)
+    {
+        T* c = fenetre->findChild<T*>(QLatin1String(nom));
+        EXPECT_NE(c, nullptr) << nom;
+        return c;
+    }
+    TListeVue* vue(const char* nom) { return controle<TListeVue>(nom); }
+
+    void cliquer(const char* nom) { QTest::mouseClick(controle(nom), Qt::LeftButton); }
+    void page(int indice)
+    {
+        QTabBar* onglets = controle<QTabWidget>("pc001")->tabBar();
+        QTest::mouseClick(onglets, Qt::LeftButton, {}, onglets->tabRect(indice).center());
+    }
+    void cliquerStation(qint64 idPDAC)
+    {
+        const auto& stations = fenetre->configuration().donnees.lstStation;
+        for (int i = 0; i < stations.size(); ++i) {
+            if (stations[i].IDPDAC == idPDAC) {
+                TListeVue* tv = vue("tvStation");
+                QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, centreLigne(tv, i));
+                return;
+            }
+        }
+        ADD_FAILURE() << "configuration " << idPDAC << " absente";
+    }
+    // Double-click on the entry with this text, as the operator moves an item.
+    void doubleCliquer(const char* liste, const QString& texte)
+    {
+        TListeVue* v = vue(liste);
+        const int ligne = textes(modele(v)).indexOf(texte);
+        ASSERT_GE(ligne, 0) << texte.toStdString();
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, centreLigne(v, ligne));
+    }
+    bool modifiee() const { return fenetre->configuration().donnees.bStationModifiee; }
+    std::optional<qint64> affichee() const { return fenetre->configuration().configurationAffichee(); }
+
+    QTemporaryDir programData;
+    Script script;
+    std::unique_ptr<TfrmPrincipale> fenetre;
+};
+
+}  // namespace
+
+TEST_F(Fenetre, DispositionEtReglages)
+{
+    ouvrir();
+    EXPECT_EQ(fenetre->windowTitle(), QStringLiteral("Configuration"));
+    EXPECT_EQ(fenetre->size(), QSize(950, 604));
+    EXPECT_EQ(fenetre->font().family(), QStringLiteral("Calibri"));
+    EXPECT_EQ(fenetre->font().pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(fenetre->font()).family(), QStringLiteral("Carlito"));  // Calibri's metric twin
+    EXPECT_LE((fenetre->geometry().center() - fenetre->screen()->geometry().center()).manhattanLength(), 2);
+
+    // The window's docking for three sizes; the controls inside keep their places.
+    for (const QSize taille : {QSize(950, 604), QSize(1200, 800), QSize(800, 500)}) {
+        fenetre->resize(taille);
+        QTest::qWait(0);
+        const int w = taille.width(), h = taille.height();
+        const struct {
+            const char* nom;
+            QRect place;
+        } places[] = {
+            {"Panel1", {0, h - 41, w, 41}},       {"btnValider", {536, 8, 75, 25}},
+            {"btnQuitter", {864, 8, 75, 25}},     {"Panel2", {0, 0, 225, h - 41}},
+            {"tvStation", {1, 1, 223, h - 43}},   {"Panel3", {225, 0, w - 225, h - 41}},
+            {"pc001", {0, 0, w - 225, h - 41}},
+        };
+        for (const auto& p : places)
+            EXPECT_EQ(controle(p.nom)->geometry(), p.place) << p.nom << " à " << w << "x" << h;
+    }
+
+    auto* pc001 = controle<QTabWidget>("pc001");
+    ASSERT_EQ(pc001->count(), 4);
+    EXPECT_EQ(pc001->currentIndex(), 0);
+    for (int i = 0; i < 4; ++i) {
+        const TDefinitionCategorie& def = Categories[i];
+        SCOPED_TRACE(def.legende);
+        EXPECT_EQ(pc001->tabText(i), QString::fromUtf8(def.legende));
+        EXPECT_EQ(pc001->tabBar()->tabRect(i).size(), QSize(120, 32));
+        QWidget* page = pc001->widget(i);
+        EXPECT_EQ(page->objectName(), QLatin1String(def.page));
+
+        QStringList etiquettes;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            etiquettes << QStringLiteral("%1@%2,%3").arg(l->text()).arg(l->x()).arg(l->y());
+        etiquettes.sort();
+        EXPECT_EQ(etiquettes, (QStringList{"Disponible@16,8", "Utilisé@392,8"}));
+
+        const struct {
+            const char* nom;
+            QRect place;
+        } places[] = {
+            {def.listeDispo, {16, 24, 305, 489}},
+            {def.listeUtil, {392, 24, 305, 489}},
+            {def.boutonAjouter, {344, 32, 24, 24}},
+            {def.boutonSupprimer, {344, 64, 24, 24}},
+        };
+        for (const auto& p : places) {
+            QWidget* c = page->findChild<QWidget*>(QLatin1String(p.nom));
+            ASSERT_NE(c, nullptr) << p.nom;
+            EXPECT_EQ(c->geometry(), p.place) << p.nom;
+        }
+        for (const char* nom : {def.boutonAjouter, def.boutonSupprimer}) {
+            auto* image = page->findChild<TImageBouton*>(QLatin1String(nom));
+            EXPECT_EQ(image->focusPolicy(), Qt::NoFocus);
+            EXPECT_EQ(image->cursor().shape(), Qt::PointingHandCursor);
+            EXPECT_EQ(image->icon().availableSizes(), (QList<QSize>{{24, 24}, {48, 48}})) << nom;
+        }
+        EXPECT_EQ(page->findChild<QWidget*>(QLatin1String(def.boutonAjouter))->accessibleName(),
+                  QStringLiteral("Ajouter (%1)").arg(QString::fromUtf8(def.legende)));
+    }
+
+    // The nine lists: settings, and the model's own storage and selection.
+    const QList<TListeVue*> listes = fenetre->findChildren<TListeVue*>();
+    ASSERT_EQ(listes.size(), 9);
+    for (TListeVue* v : listes) {
+        SCOPED_TRACE(v->objectName().toStdString());
+        EXPECT_EQ(v->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(v->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_EQ(v->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_TRUE(v->uniformRowHeights());
+        EXPECT_FALSE(v->rootIsDecorated());
+        EXPECT_FALSE(v->isSortingEnabled());
+        EXPECT_EQ(v->indentation(), 19);
+        EXPECT_TRUE(v->isHeaderHidden());
+        EXPECT_EQ(v->selectionModel(), modele(v).selection());
+        // Selection stays visible when the list does not have the focus.
+        EXPECT_NE(v->palette().color(QPalette::Inactive, QPalette::Highlight),
+                  v->palette().color(QPalette::Inactive, QPalette::Base));
+    }
+    EXPECT_EQ(&modele(vue("tvStation")), &fenetre->configuration().donnees.tvStation);
+    EXPECT_EQ(&modele(vue("tvArticleUtil")),
+              &const_cast<TConfigurationPda&>(fenetre->configuration()).donnees.categorie(TCategorie::Article).util);
+}
+
+TEST_F(Fenetre, OrdreDuClavier)
+{
+    ouvrir();
+    QApplication::setActiveWindow(fenetre.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre.get()));
+    controle("btnQuitter")->setFocus();
+    QStringList ordre;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* f = QApplication::focusWidget();
+        ordre << (qobject_cast<QTabBar*>(f) ? f->parentWidget()->objectName() : f->objectName());
+    }
+    EXPECT_EQ(ordre, (QStringList{"btnValider", "tvStation", "pc001", "tvSecteurDispo", "tvSecteurUtil", "btnQuitter"}));
+
+    // Keyboard alone moves the selection and nothing else: no load, no move.
+    TListeVue* tv = vue("tvStation");
+    tv->setFocus();
+    const auto avant = affichee();
+    QTest::keyClick(tv, Qt::Key_Down);
+    EXPECT_EQ(modele(tv).selectionnee(), 1);
+    EXPECT_EQ(affichee(), avant);
+    QTest::keyClick(tv, Qt::Key_Return);
+    QTest::keyClick(tv, Qt::Key_Space);
+    EXPECT_EQ(affichee(), avant);
+    EXPECT_FALSE(modifiee());
+}
+
+TEST_F(Fenetre, ClicsEtDoubleClicsDeplacent)
+{
+    ouvrir();
+    ASSERT_EQ(affichee(), 10);
+    TListe& dispo = modele(vue("tvSecteurDispo"));
+    TListe& util = modele(vue("tvSecteurUtil"));
+    ASSERT_EQ(textes(dispo), (QStringList{"S2", "S3"}));
+    ASSERT_EQ(textes(util), (QStringList{"S1"}));
+
+    // The add picture moves the selected entry (the first after a load).
+    cliquer("btnSecteur_Ajouter_Un");
+    EXPECT_EQ(textes(dispo), (QStringList{"S3"}));
+    EXPECT_EQ(textes(util), (QStringList{"S1", "S2"}));
+    EXPECT_TRUE(modifiee());
+
+    // A double-click on an entry moves that entry; on the empty area, the selected one.
+    doubleCliquer("tvSecteurUtil", "S2");
+    EXPECT_EQ(textes(dispo), (QStringList{"S3", "S2"}));
+    EXPECT_EQ(textes(util), (QStringList{"S1"}));
+    TListeVue* tvUtil = vue("tvSecteurUtil");
+    QTest::mouseDClick(tvUtil->viewport(), Qt::LeftButton, {}, zoneVide(tvUtil));
+    EXPECT_TRUE(textes(util).isEmpty());
+    EXPECT_EQ(textes(dispo), (QStringList{"S3", "S2", "S1"}));
+
+    // Nothing selected: neither the picture nor a double-click does anything.
+    cliquer("btnSecteur_Supprimer_Un");
+    QTest::mouseDClick(tvUtil->viewport(), Qt::LeftButton, {}, zoneVide(tvUtil));
+    EXPECT_EQ(textes(dispo), (QStringList{"S3", "S2", "S1"}));
+
+    // A click on the empty area keeps the selection; a right-button press does not select.
+    TListeVue* tvDispo = vue("tvSecteurDispo");
+    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, {}, centreLigne(tvDispo, 1));
+    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, {}, zoneVide(tvDispo));
+    QTest::mouseClick(tvDispo->viewport(), Qt::RightButton, {}, centreLigne(tvDispo, 2));
+    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, Qt::ControlModifier, centreLigne(tvDispo, 1));
+    EXPECT_EQ(dispo.selectionnee(), 1);
+
+    // Each page's controls act on their own category.
+    page(3);
+    cliquer("btnFiltre_Ajouter_Un");
+    page(2);
+    doubleCliquer("tvArticleDispo", "A2");
+    EXPECT_EQ(textes(modele(vue("tvFiltreUtil"))), (QStringList{"F1"}));
+    EXPECT_EQ(textes(modele(vue("tvArticleUtil"))), (QStringList{"A2"}));
+    EXPECT_EQ(textes(modele(vue("tvArticleDispo"))), (QStringList{"A1"}));
+    EXPECT_TRUE(script.questions.isEmpty());
+}
+
+TEST_F(Fenetre, ClicDansLaListeDesStations)
+{
+    // Per case: where the click lands, the answer, and what must be written and shown.
+    const struct Cas {
+        const char* nom;
+        qint64 cible;  // configuration clicked; 0 for the empty area
+        bool enAttente;
+        bool reponse;
+        QList<qint64> details10;
+        qint64 affichee;
+    } cas[] = {
+        {"autre station, oui", 20, true, true, {1, 1001}, 20},
+        {"autre station, non", 20, true, false, {1}, 20},
+        {"même station, oui", 10, true, true, {1, 1001}, 10},
+        {"zone vide, non", 0, true, false, {1}, 10},
+        {"rien en attente", 20, false, false, {1}, 20},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        script = {};
+        ouvrir();
+        page(1);
+        if (c.enAttente)
+            cliquer("btnGroupe_Ajouter_un");
+        script.reponses = {c.reponse};
+        if (c.cible)
+            cliquerStation(c.cible);
+        else
+            QTest::mouseClick(vue("tvStation")->viewport(), Qt::LeftButton, {}, zoneVide(vue("tvStation")));
+
+        EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionStation} : QStringList{});
+        EXPECT_EQ(details(10), c.details10);
+        EXPECT_EQ(details(20), (QList<qint64>{2}));
+        EXPECT_EQ(affichee(), c.affichee);
+        EXPECT_FALSE(modifiee());
+        // The lists are those of the configuration shown, freshly loaded.
+        const QStringList groupe = textes(modele(vue("tvGroupeUtil")));
+        EXPECT_EQ(groupe, c.affichee == 10 && c.reponse && c.enAttente ? QStringList{"G1"} : QStringList{});
+        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))),
+                  c.affichee == 10 ? QStringList{"S1"} : QStringList{"S2"});
+        EXPECT_TRUE(script.erreurs.isEmpty());
+        fenetre.reset();
+    }
+}
+
+TEST_F(Fenetre, Valider)
+{
+    ouvrir();
+    // Nothing pending: no question and no database work (a row added meanwhile stays unseen).
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000003, 10, 0, 3)"});
+    cliquer("btnValider");
+    EXPECT_TRUE(script.questions.isEmpty());
+    EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1"}));
+
+    // "Non": the moves stay pending, nothing is written.
+    cliquer("btnSecteur_Ajouter_Un");
+    script.reponses = {false};
+    cliquer("btnValider");
+    EXPECT_EQ(script.questions, QStringList{questionValider});
+    EXPECT_TRUE(modifiee());
+    EXPECT_EQ(details(10), (QList<qint64>{1, 3}));
+    EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2"}));
+
+    // "Oui": written to the configuration shown, then reloaded in label order.
+    script.reponses = {true};
+    cliquer("btnValider");
+    EXPECT_EQ(script.questions.size(), 2);
+    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 3}));
+    EXPECT_FALSE(modifiee());
+    EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(script.curseursPendantDialogue, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Fenetre, QuitterEtFermer)
+{
+    // Per case: how the window ends, whether moves are pending, the answer, a failing save.
+    enum Sortie { Quitter, Fermer };
+    const struct Cas {
+        const char* nom;
+        Sortie sortie;
+        bool enAttente;
+        bool reponse;
+        bool echec;
+        QList<qint64> details10;
+    } cas[] = {
+        {"Quitter, oui", Quitter, true, true, false, {1, 1001}},
+        {"Quitter, non", Quitter, true, false, false, {1}},
+        {"Quitter sans changement", Quitter, false, false, false, {1}},
+        {"Quitter après un échec", Quitter, true, true, true, {1}},
+        {"fermer, oui", Fermer, true, true, false, {1, 1001}},
+        {"fermer, non", Fermer, true, false, false, {1}},
+        {"fermer après un échec", Fermer, true, true, true, {1}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        script = {};
+        if (c.echec)
+            serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_TYPE <> 1)"});
+        ouvrir();
+        page(1);
+        if (c.enAttente)
+            cliquer("btnGroupe_Ajouter_un");
+        script.reponses = {c.reponse};
+        const qint64 attachements = attachementsDesAutres();
+
+        if (c.sortie == Quitter) {
+            cliquer("btnQuitter");
+            EXPECT_EQ(script.fins, 1);
+            // The close handler does not run: the connection stays until the program ends.
+            EXPECT_EQ(attachementsDesAutres(), attachements);
+            fenetre.reset();
+        } else {
+            EXPECT_TRUE(fenetre->close());
+            EXPECT_EQ(script.fins, 0);
+            EXPECT_FALSE(fenetre->isVisible());
+            EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
+            EXPECT_TRUE(fenetre->configuration().donnees.lstStation.isEmpty());
+            for (const TDefinitionCategorie& def : Categories)
+                EXPECT_TRUE(const_cast<TConfigurationPda&>(fenetre->configuration())
+                                .donnees.categorie(def.categorie)
+                                .elements.isEmpty());
+        }
+        EXPECT_EQ(attachementsDesAutres(), attachements - 1);
+        EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionQuitter} : QStringList{});
+        EXPECT_EQ(details(10), c.details10);
+        EXPECT_EQ(script.erreurs.size(), c.echec ? 1 : 0);
+        if (c.echec)
+            EXPECT_TRUE(script.erreurs.value(0).startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
+        fenetre.reset();
+        if (c.echec)
+            serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+    }
+}
+
+TEST_F(Fenetre, AttenteSurLesChargements)
+{
+    ouvrir();
+    QList<Qt::CursorShape> pendantChargement;
+    QObject::connect(&modele(vue("tvArticleDispo")), &QAbstractItemModel::modelAboutToBeReset,
+                     [&] { pendantChargement << Script::curseur(); });
+    cliquerStation(20);
+    cliquer("btnSecteur_Ajouter_Un");
+    script.reponses = {true};
+    cliquer("btnValider");
+    // The click's load and the one after the save.
+    EXPECT_GE(pendantChargement.size(), 2);
+    EXPECT_EQ(pendantChargement.count(Qt::WaitCursor), pendantChargement.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Fenetre, ErreurMontreeSansQuitter)
+{
+    ouvrir();
+    cliquer("btnSecteur_Ajouter_Un");
+    serveur::arreter();
+    script.reponses = {false};
+    cliquerStation(20);
+    serveur::redemarrer();
+
+    // The load failed: its own text in the error dialog, and the window goes on.
+    ASSERT_EQ(script.erreurs.size(), 1);
+    EXPECT_FALSE(script.erreurs[0].isEmpty());
+    EXPECT_EQ(script.curseursPendantDialogue.last(), Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    cliquer("btnValider");
+    EXPECT_TRUE(fenetre->isVisible());
+    cliquer("btnQuitter");
+    EXPECT_EQ(script.fins, 1);
+}
+
+// Answers the real message boxes from the keyboard, as an operator would,
+// and records what each one showed.
+class Repondeur {
+public:
+    struct Vu {
+        QString titre, texte;
+        QStringList boutons;
+    };
+
+    explicit Repondeur(QList<int> touches) : m_touches(std::move(touches))
+    {
+        QObject::connect(&m_minuterie, &QTimer::timeout, [this] { regarder(); });
+        m_minuterie.start(20);
+    }
+    QList<Vu> vus;
+
+private:
+    void regarder()
+    {
+        auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!boite || !boite->isVisible() || boite->property("vu").toBool())
+            return;
+        boite->setProperty("vu", true);
+        Vu vu{boite->windowTitle(), boite->text(), {}};
+        for (QAbstractButton* b : boite->buttons())
+            vu.boutons << b->text();
+        vu.boutons.sort();
+        vus << vu;
+        if (m_touches.isEmpty()) {
+            ADD_FAILURE() << "boîte inattendue : " << vu.texte.toStdString();
+            QTest::keyClick(boite, Qt::Key_Escape);
+            return;
+        }
+        QTest::keyClick(boite, Qt::Key(m_touches.takeFirst()));
+    }
+
+    QList<int> m_touches;
+    QTimer m_minuterie;
+};
+
+TEST_F(Fenetre, BoitesDeDialogue)
+{
+    auto interactions = interactionsStandard();
+    interactions.terminer = [] {};
+    fenetre = std::make_unique<TfrmPrincipale>(interactions);
+    fenetre->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre.get()));
+
+    // "N", Escape, then "O" on Valider's question; then "O" on Quitter's, and
+    // Return on the error of the save that fails on the way out.
+    Repondeur repondeur({Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    cliquer("btnSecteur_Ajouter_Un");
+    for (int i = 0; i < 2; ++i) {
+        cliquer("btnValider");
+        EXPECT_TRUE(modifiee());
+    }
+    cliquer("btnValider");
+    EXPECT_FALSE(modifiee());
+    EXPECT_EQ(details(10), (QList<qint64>{1, 2}));
+
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_TYPE <> 0)"});
+    cliquer("btnSecteur_Ajouter_Un");
+    cliquer("btnQuitter");
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+
+    const QList<Repondeur::Vu>& vus = repondeur.vus;
+    ASSERT_EQ(vus.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(vus[i].titre, QStringLiteral("Confirmer"));
+        EXPECT_EQ(vus[i].texte, i < 3 ? questionValider : questionQuitter);
+        EXPECT_EQ(vus[i].boutons, (QStringList{"&Non", "&Oui"}));
+    }
+    EXPECT_EQ(vus[4].titre, QStringLiteral("Erreur"));
+    EXPECT_TRUE(vus[4].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[4].texte.toStdString();
+    EXPECT_EQ(vus[4].boutons, QStringList{"OK"});
+}
