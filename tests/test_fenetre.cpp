@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -229,11 +230,6 @@ TEST_F(Fenetre, DispositionEtReglages)
         EXPECT_EQ(v->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_EQ(v->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_EQ(v->selectionBehavior(), QAbstractItemView::SelectRows);
-        EXPECT_TRUE(v->uniformRowHeights());
-        EXPECT_FALSE(v->rootIsDecorated());
-        EXPECT_FALSE(v->isSortingEnabled());
-        EXPECT_EQ(v->indentation(), 19);
-        EXPECT_TRUE(v->isHeaderHidden());
         EXPECT_EQ(v->selectionModel(), modele(v).selection());
         // Selection stays visible when the list does not have the focus.
         EXPECT_NE(v->palette().color(QPalette::Inactive, QPalette::Highlight),
@@ -567,4 +563,65 @@ TEST_F(Fenetre, BoitesDeDialogue)
     EXPECT_EQ(vus[4].titre, QStringLiteral("Erreur"));
     EXPECT_TRUE(vus[4].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[4].texte.toStdString();
     EXPECT_EQ(vus[4].boutons, QStringList{"OK"});
+}
+
+// The list view on its own, over 100,000 entries: rows are found, shown and
+// reached by keyboard and mouse without laying out the whole list.
+TEST(ListeVue, GrandeListe)
+{
+    TListe liste;
+    {
+        TListe::Remplissage remplissage(liste);
+        for (int i = 0; i < 100000; ++i)
+            remplissage.ajouter({QStringLiteral("Article %1").arg(i, 6, 10, QLatin1Char('0')), i});
+    }
+    QWidget fenetre;
+    TListeVue vue(liste, &fenetre);
+    vue.setGeometry(16, 24, 305, 489);
+    auto* autre = new QPushButton(QStringLiteral("autre"), &fenetre);
+    autre->move(400, 24);
+    fenetre.resize(500, 540);
+    fenetre.show();
+    QApplication::setActiveWindow(&fenetre);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    const auto index = [&](int ligne) { return liste.index(ligne); };
+    const auto visible = [&](int ligne) { return vue.viewport()->rect().contains(vue.visualRect(index(ligne))); };
+
+    const int h = vue.visualRect(index(0)).height();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(vue.verticalScrollBar()->maximum(), 100000 * h - vue.viewport()->height());
+
+    liste.selectionner(0);
+    vue.setFocus();
+    QTest::keyClick(&vue, Qt::Key_End);
+    EXPECT_EQ(liste.selectionnee(), 99999);
+    EXPECT_TRUE(visible(99999));
+    EXPECT_EQ(vue.indexAt(vue.visualRect(index(99999)).center()).row(), 99999);
+    QTest::keyClick(&vue, Qt::Key_PageUp);
+    EXPECT_LT(liste.selectionnee(), 99999 - 10);
+    EXPECT_TRUE(visible(liste.selectionnee()));
+    QTest::keyClick(&vue, Qt::Key_Home);
+    EXPECT_EQ(liste.selectionnee(), 0);
+    EXPECT_EQ(vue.verticalScrollBar()->value(), 0);
+
+    // Typing the first letters selects the next matching entry.
+    QTest::keyClicks(&vue, QStringLiteral("Article 05"));
+    EXPECT_EQ(liste.selectionnee(), 50000);
+    EXPECT_TRUE(visible(50000));
+    QTest::mouseClick(vue.viewport(), Qt::LeftButton, {}, vue.visualRect(index(49998)).center());
+    EXPECT_EQ(liste.selectionnee(), 49998);
+
+    // The selected row is drawn highlighted, also once the list has lost the focus.
+    autre->setFocus();
+    const QImage image = vue.viewport()->grab().toImage();
+    const QRect rangee = vue.visualRect(index(49998));
+    EXPECT_EQ(image.pixelColor(QPoint(rangee.right() - 3, rangee.center().y()) * image.devicePixelRatio()),
+              vue.palette().color(QPalette::Active, QPalette::Highlight));
+
+    // Rows removed and added: the scroll range follows.
+    liste.retirer(0);
+    liste.retirer(0);
+    EXPECT_EQ(vue.verticalScrollBar()->maximum(), 99998 * h - vue.viewport()->height());
+    liste.ajouter({QStringLiteral("Zèbre"), 0});
+    EXPECT_EQ(vue.verticalScrollBar()->maximum(), 99999 * h - vue.viewport()->height());
 }

@@ -4,22 +4,182 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
-TListeVue::TListeVue(TListe& liste, QWidget* parent) : QTreeView(parent)
+#include <algorithm>
+
+TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
 {
     setModel(&liste);
     setSelectionModel(liste.selection());
-    setHeaderHidden(true);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setExpandsOnDoubleClick(false);
-    setIndentation(19);
-    setUniformRowHeights(true);  // 100,000 entries are not measured one by one
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
-    setAllColumnsShowFocus(true);
-    setSortingEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(&liste, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int debut) {
+        lignesDeplacees(debut);
+    });
+}
+
+QRect TListeVue::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    return {0, index.row() * m_hauteur - verticalOffset(), viewport()->width(), m_hauteur};
+}
+
+void TListeVue::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int haut = index.row() * m_hauteur;
+    const int hauteurVue = viewport()->height();
+    QScrollBar* barre = verticalScrollBar();
+    switch (hint) {
+    case PositionAtTop:
+        barre->setValue(haut);
+        break;
+    case PositionAtBottom:
+        barre->setValue(haut + m_hauteur - hauteurVue);
+        break;
+    case PositionAtCenter:
+        barre->setValue(haut + (m_hauteur - hauteurVue) / 2);
+        break;
+    case EnsureVisible:
+        if (haut < barre->value())
+            barre->setValue(haut);
+        else if (haut + m_hauteur > barre->value() + hauteurVue)
+            barre->setValue(haut + m_hauteur - hauteurVue);
+        break;
+    }
+}
+
+int TListeVue::ligneA(int y) const
+{
+    const int ligne = (y + verticalOffset()) / m_hauteur;
+    return y >= 0 && ligne < lignes() ? ligne : -1;
+}
+
+QModelIndex TListeVue::indexAt(const QPoint& point) const
+{
+    const int ligne = ligneA(point.y());
+    return ligne < 0 ? QModelIndex() : model()->index(ligne, 0, rootIndex());
+}
+
+QModelIndex TListeVue::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int n = lignes();
+    if (n == 0)
+        return {};
+    const int courante = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int parPage = std::max(1, viewport()->height() / m_hauteur);
+    int cible = courante;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        cible = courante - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        cible = courante + 1;
+        break;
+    case MovePageUp:
+        cible = courante - parPage;
+        break;
+    case MovePageDown:
+        cible = courante + parPage;
+        break;
+    case MoveHome:
+        cible = 0;
+        break;
+    case MoveEnd:
+        cible = n - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return model()->index(std::clamp(cible, 0, n - 1), 0, rootIndex());
+}
+
+int TListeVue::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TListeVue::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const int n = lignes();
+    if (n == 0)
+        return;
+    const QRect r = rect.normalized();
+    const int premiere = std::clamp((r.top() + verticalOffset()) / m_hauteur, 0, n - 1);
+    const int derniere = std::clamp((r.bottom() + verticalOffset()) / m_hauteur, 0, n - 1);
+    selectionModel()->select(
+        QItemSelection(model()->index(premiere, 0, rootIndex()), model()->index(derniere, 0, rootIndex())), command);
+}
+
+QRegion TListeVue::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    for (const QItemSelectionRange& plage : selection) {
+        const QRect haut = visualRect(plage.topLeft());
+        const QRect bas = visualRect(plage.bottomRight());
+        region += QRect(haut.topLeft(), bas.bottomRight()) & viewport()->rect();
+    }
+    return region;
+}
+
+void TListeVue::paintEvent(QPaintEvent* event)
+{
+    QPainter peintre(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State etat = option.state;
+    const QModelIndex courant = currentIndex();
+    const bool focus = hasFocus() || viewport()->hasFocus();
+    const int n = lignes();
+    const int premiere = std::max(0, (event->rect().top() + verticalOffset()) / m_hauteur);
+    const int derniere = std::min(n - 1, (event->rect().bottom() + verticalOffset()) / m_hauteur);
+    for (int ligne = premiere; ligne <= derniere; ++ligne) {
+        const QModelIndex index = model()->index(ligne, 0, rootIndex());
+        option.rect = visualRect(index);
+        option.state = etat;
+        if (selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (focus && index == courant)
+            option.state |= QStyle::State_HasFocus;
+        itemDelegateForIndex(index)->paint(&peintre, option, index);
+    }
+}
+
+void TListeVue::updateGeometries()
+{
+    // One height for every row: that of a line of text in the style's item frame.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Ég");
+    m_hauteur = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).height());
+
+    QScrollBar* barre = verticalScrollBar();
+    barre->setSingleStep(m_hauteur);
+    barre->setPageStep(viewport()->height());
+    barre->setRange(0, std::max(0, lignes() * m_hauteur - viewport()->height()));
+    QAbstractItemView::updateGeometries();
+}
+
+void TListeVue::rowsInserted(const QModelIndex& parent, int debut, int fin)
+{
+    QAbstractItemView::rowsInserted(parent, debut, fin);
+    lignesDeplacees(debut);
+}
+
+void TListeVue::lignesDeplacees(int debut)
+{
+    updateGeometries();
+    if (debut * m_hauteur - verticalOffset() < viewport()->height())
+        viewport()->update();
 }
 
 QItemSelectionModel::SelectionFlags TListeVue::selectionCommand(const QModelIndex& index, const QEvent* event) const
@@ -47,14 +207,14 @@ QItemSelectionModel::SelectionFlags TListeVue::selectionCommand(const QModelInde
 
 void TListeVue::mousePressEvent(QMouseEvent* event)
 {
-    QTreeView::mousePressEvent(event);
+    QAbstractItemView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
         m_pressionPrincipale = true;
 }
 
 void TListeVue::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QTreeView::mouseDoubleClickEvent(event);
+    QAbstractItemView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {
         m_pressionPrincipale = true;
         emit doubleClic();
@@ -63,7 +223,7 @@ void TListeVue::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TListeVue::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeView::mouseReleaseEvent(event);
+    QAbstractItemView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && std::exchange(m_pressionPrincipale, false))
         emit clic();
 }
