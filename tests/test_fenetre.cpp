@@ -625,3 +625,9 @@ TEST(ListeVue, GrandeListe)
     liste.ajouter({QStringLiteral("Zèbre"), 0});
     EXPECT_EQ(vue.verticalScrollBar()->maximum(), 99999 * h - vue.viewport()->height());
 }
+
+TEST(Traductions, TextesDeQtEnFrancais)
+{
+    installerTraductionsQt(*QCoreApplication::instance());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
+}

@@ -186,10 +186,10 @@ void TfrmPrincipale::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipale::FormClose()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter)) {
-        CurseurAttente attente;
+    const bool enregistrer = m_pda.donnees.bStationModifiee && demander(questionQuitter);
+    CurseurAttente attente;
+    if (enregistrer)
         m_pda.EnregistrerConfiguration(true);
-    }
     m_pda.dbZelvor.fermer();
     m_pda.donnees.lstStation.clear();
     for (TCategorieDonnees& cat : m_pda.donnees.categories())
