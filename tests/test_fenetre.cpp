@@ -265,6 +265,13 @@ TEST_F(Fenetre, OrdreDuClavier)
     QTest::keyClick(tv, Qt::Key_Space);
     EXPECT_EQ(affichee(), avant);
     EXPECT_FALSE(modifiee());
+
+    // Return presses the focused button.
+    cliquer("btnSecteur_Ajouter_Un");
+    script.reponses = {false};
+    controle("btnValider")->setFocus();
+    QTest::keyClick(controle("btnValider"), Qt::Key_Return);
+    EXPECT_EQ(script.questions, QStringList{questionValider});
 }
 
 TEST_F(Fenetre, ClicsEtDoubleClicsDeplacent)

@@ -75,6 +75,9 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     panel1->setFixedHeight(41);
     auto* btnQuitter = placer(new QPushButton(QStringLiteral("Quitter"), panel1), "btnQuitter", {864, 8, 75, 25});
     auto* btnValider = placer(new QPushButton(QStringLiteral("Valider"), panel1), "btnValider", {536, 8, 75, 25});
+    // Return presses the button that has the focus, as on the platform the operators know.
+    btnQuitter->setAutoDefault(true);
+    btnValider->setAutoDefault(true);
 
     QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
     panel2->setFixedWidth(225);
