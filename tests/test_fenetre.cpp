@@ -303,13 +303,21 @@ TEST_F(Fenetre, ClicsEtDoubleClicsDeplacent)
     QTest::mouseDClick(tvUtil->viewport(), Qt::LeftButton, {}, zoneVide(tvUtil));
     EXPECT_EQ(textes(dispo), (QStringList{"S3", "S2", "S1"}));
 
-    // A click on the empty area keeps the selection; a right-button press does not select.
+    // Only a primary-button press on an entry selects it; nothing clears the selection.
     TListeVue* tvDispo = vue("tvSecteurDispo");
-    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, {}, centreLigne(tvDispo, 1));
-    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, {}, zoneVide(tvDispo));
-    QTest::mouseClick(tvDispo->viewport(), Qt::RightButton, {}, centreLigne(tvDispo, 2));
-    QTest::mouseClick(tvDispo->viewport(), Qt::LeftButton, Qt::ControlModifier, centreLigne(tvDispo, 1));
+    QWidget* zone = tvDispo->viewport();
+    QTest::mouseClick(zone, Qt::LeftButton, {}, centreLigne(tvDispo, 1));
     EXPECT_EQ(dispo.selectionnee(), 1);
+    QTest::mouseClick(zone, Qt::LeftButton, {}, zoneVide(tvDispo));
+    EXPECT_EQ(dispo.selectionnee(), 1);
+    QTest::mouseClick(zone, Qt::RightButton, {}, centreLigne(tvDispo, 2));
+    EXPECT_EQ(dispo.selectionnee(), 1);
+    QTest::mouseClick(zone, Qt::LeftButton, Qt::ControlModifier, centreLigne(tvDispo, 1));
+    EXPECT_EQ(dispo.selectionnee(), 1);
+    QTest::mousePress(zone, Qt::LeftButton, {}, centreLigne(tvDispo, 0));
+    QTest::mouseMove(zone, centreLigne(tvDispo, 2));
+    QTest::mouseRelease(zone, Qt::LeftButton, {}, centreLigne(tvDispo, 2));
+    EXPECT_EQ(dispo.selectionnee(), 0);
 
     // Each page's controls act on their own category.
     page(3);
