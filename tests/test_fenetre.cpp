@@ -449,6 +449,7 @@ TEST_F(Fenetre, QuitterEtFermer)
             EXPECT_EQ(script.fins, 0);
             EXPECT_FALSE(fenetre->isVisible());
             EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
+    EXPECT_EQ(script.erreurs.size(), 3);
             EXPECT_TRUE(fenetre->configuration().donnees.lstStation.isEmpty());
             for (const TDefinitionCategorie& def : Categories)
                 EXPECT_TRUE(const_cast<TConfigurationPda&>(fenetre->configuration())
@@ -483,24 +484,58 @@ TEST_F(Fenetre, AttenteSurLesChargements)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(Fenetre, ErreurMontreeSansQuitter)
+TEST_F(Fenetre, ServeurAbsentAuDemarrage)
+{
+    serveur::arreter();
+    ouvrir();
+    serveur::redemarrer();
+
+    // One message, an empty window, and every control still answers.
+    ASSERT_EQ(script.erreurs.size(), 1);
+    EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral("Erreur lors de la connexion: "))) << script.erreurs[0].toStdString();
+    EXPECT_TRUE(textes(modele(vue("tvStation"))).isEmpty());
+    QTest::mouseClick(vue("tvStation")->viewport(), Qt::LeftButton, {}, zoneVide(vue("tvStation")));
+    cliquer("btnSecteur_Ajouter_Un");
+    cliquer("btnValider");
+    cliquer("btnQuitter");
+    EXPECT_EQ(script.fins, 1);
+    EXPECT_TRUE(fenetre->close());
+    EXPECT_EQ(script.erreurs.size(), 1);
+    EXPECT_TRUE(script.questions.isEmpty());
+}
+
+TEST_F(Fenetre, ServeurPerduPendantLaSession)
 {
     ouvrir();
     cliquer("btnSecteur_Ajouter_Un");
     serveur::arreter();
-    script.reponses = {false};
-    cliquerStation(20);
-    serveur::redemarrer();
 
-    // The load failed: its own text in the error dialog, and the window goes on.
-    ASSERT_EQ(script.erreurs.size(), 1);
-    EXPECT_FALSE(script.erreurs[0].isEmpty());
-    EXPECT_EQ(script.curseursPendantDialogue.last(), Qt::ArrowCursor);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // Each action reports its errors, with the normal pointer, and the window goes on:
+    // the save fails and so does the reload after it, then a station's load.
+    script.reponses = {true};
     cliquer("btnValider");
+    ASSERT_EQ(script.erreurs.size(), 2);
+    EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")))
+        << script.erreurs[0].toStdString();
+    EXPECT_FALSE(script.erreurs[1].isEmpty());
+    cliquerStation(20);
+    EXPECT_EQ(script.erreurs.size(), 3);
+    EXPECT_EQ(script.curseursPendantDialogue.count(Qt::ArrowCursor), script.curseursPendantDialogue.size());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(fenetre->isVisible());
     cliquer("btnQuitter");
     EXPECT_EQ(script.fins, 1);
+    EXPECT_TRUE(fenetre->close());
+    EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
+    EXPECT_EQ(script.erreurs.size(), 3);
+
+    // Once the server is back, the next start works and nothing was written.
+    serveur::redemarrer();
+    script = {};
+    ouvrir();
+    EXPECT_TRUE(script.erreurs.isEmpty()) << script.erreurs.join('\n').toStdString();
+    EXPECT_EQ(affichee(), 10);
+    EXPECT_EQ(details(10), QList<qint64>{1});
 }
 
 // Answers the real message boxes from the keyboard, as an operator would,
