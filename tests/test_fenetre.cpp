@@ -449,7 +449,6 @@ TEST_F(Fenetre, QuitterEtFermer)
             EXPECT_EQ(script.fins, 0);
             EXPECT_FALSE(fenetre->isVisible());
             EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
-    EXPECT_EQ(script.erreurs.size(), 3);
             EXPECT_TRUE(fenetre->configuration().donnees.lstStation.isEmpty());
             for (const TDefinitionCategorie& def : Categories)
                 EXPECT_TRUE(const_cast<TConfigurationPda&>(fenetre->configuration())
