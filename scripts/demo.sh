@@ -7,7 +7,7 @@
 # Environment:
 #   DEMO_GARDER_SERVEUR=1  leave the private server running at the end
 #   DEMO_COMPILER=0        skip installer and build (use the existing binaries)
-#   DEMO_BUILD=DIR         folder of the binaries (default: build)
+#   DEMO_BUILD=DIR         build folder, holding the binaries (default: build)
 #   DEMO_PORT=N            server port (default: 30550)
 #   DEMO_ATTENTE=S         seconds before the screenshot without a display (default: 3)
 set -euo pipefail

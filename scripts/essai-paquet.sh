@@ -55,7 +55,8 @@ nettoyer() {
 trap nettoyer EXIT
 trap 'exit 130' INT TERM
 
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$DEB"
+# --reinstall: the same version may be installed already, from another build.
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$DEB"
 [[ $(dpkg-query -W -f='${Version}' "$NOM") == "$VERSION" ]] || erreur "$NOM $VERSION n'est pas installé"
 
 version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAMME" --version) \
