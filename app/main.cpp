@@ -1,11 +1,16 @@
+#include "app/LigneDeCommande.h"
 #include "app/Signaux.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
+    traiterLigneDeCommande(argc, argv);
+
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icones/configuration-pda.png")));
     // Before the window connects, so that the database client chains these handlers.
     TSignauxArret signaux;
     QObject::connect(&signaux, &TSignauxArret::arret, &application,

@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, every Debian package needed to build, test and run
-# configuration-pda. Does nothing when they are all installed already.
+# Installs, with apt-get, the Debian packages that configuration-pda needs.
+# Does nothing when they are all installed already.
+#
+#   installer.sh          everything: build, tests, benchmark, demo, package
+#   installer.sh demo     build and run the program only (scripts/demo.sh)
+#   installer.sh paquet   build the program and its Debian package (scripts/paquet.sh)
 set -euo pipefail
 
-PAQUETS=(
-    # build
+CONSTRUCTION=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libgtest-dev libgmock-dev
     firebird-dev libfbclient2
-    # private servers (scripts/fbserveur.sh), isql-fb
-    firebird3.0-server firebird3.0-utils util-linux coreutils
-    # run: Qt's own French texts, the window's font
-    qt6-translations-l10n fonts-crosextra-carlito
-    # run without a display, screenshots
-    qt6-qpa-plugins xvfb xauth openbox imagemagick
-    # drive the real program from outside in tests
-    xdotool
 )
+# private servers (scripts/fbserveur.sh), isql-fb
+SERVEUR=(firebird3.0-server firebird3.0-utils util-linux coreutils)
+# run: Qt's own French texts, the window's font
+EXECUTION=(qt6-translations-l10n fonts-crosextra-carlito)
+# run without a display, screenshots
+AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick)
+# tests: GoogleTest; xdotool drives the real program from outside
+TESTS=(libgtest-dev libgmock-dev xdotool)
+# CPack's shlibdeps, the desktop entry's check
+PAQUET=(dpkg-dev file desktop-file-utils)
+
+case ${1:-tout} in
+    tout)   PAQUETS=("${CONSTRUCTION[@]}" "${SERVEUR[@]}" "${EXECUTION[@]}" "${AFFICHAGE[@]}" "${TESTS[@]}" "${PAQUET[@]}") ;;
+    demo)   PAQUETS=("${CONSTRUCTION[@]}" "${SERVEUR[@]}" "${EXECUTION[@]}" "${AFFICHAGE[@]}") ;;
+    paquet) PAQUETS=("${CONSTRUCTION[@]}" "${PAQUET[@]}") ;;
+    *)      echo "usage: installer.sh [demo|paquet]" >&2; exit 2 ;;
+esac
 
 # One dpkg-query call: it names only the packages dpkg knows about.
 declare -A installe=()

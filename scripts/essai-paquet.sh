@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Installs a Debian package of configuration-pda with apt-get, as a user
+# would, and checks the installed program against a private Firebird server
+# of its own:
+#   - /usr/bin/configuration-pda --version gives the package's version;
+#   - the desktop entry and the icons are in place, the entry is valid;
+#   - started offscreen, the program attaches to the server and reads the
+#     station list (seen in the server's monitoring tables);
+#   - SIGTERM ends it within 2 s.
+# The package is removed at the end unless it was installed before.
+#
+#   bash scripts/essai-paquet.sh build/paquet/configuration-pda_VERSION_ARCH.deb
+#
+# Needs root or sudo, and what scripts/installer.sh installs.
+set -euo pipefail
+
+RACINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FB=$RACINE/scripts/fbserveur.sh
+PROGRAMME=/usr/bin/configuration-pda
+BROUILLEUR=/usr/bin/brouiller-motdepasse
+DELAI_CHARGEMENT=30
+DELAI_ARRET=2
+
+erreur() { echo "essai-paquet.sh: ÉCHEC: $*" >&2; exit 1; }
+info() { echo "essai-paquet.sh: $*"; }
+
+(( $# == 1 )) || { echo "usage: essai-paquet.sh FICHIER.deb" >&2; exit 2; }
+[[ -f $1 ]] || erreur "paquet introuvable: $1"
+DEB=$(readlink -f "$1")
+NOM=$(dpkg-deb -f "$DEB" Package)
+VERSION=$(dpkg-deb -f "$DEB" Version)
+command -v desktop-file-validate >/dev/null || erreur "desktop-file-validate absent: lancer scripts/installer.sh"
+
+SUDO=()
+if (( EUID != 0 )); then
+    command -v sudo >/dev/null || erreur "root ou sudo requis"
+    SUDO=(sudo)
+fi
+
+DEJA_INSTALLE=0
+if [[ $(dpkg-query -W -f='${Status}' "$NOM" 2>/dev/null || true) == "install ok installed" ]]; then
+    DEJA_INSTALLE=1
+fi
+DOSSIER=$(mktemp -d "${TMPDIR:-/tmp}/essai-paquet.XXXXXX")
+SERVEUR=$DOSSIER/serveur
+pid=
+nettoyer() {
+    if [[ -n $pid ]] && vivant "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    bash "$FB" arreter "$SERVEUR" >/dev/null || true
+    rm -rf -- "$DOSSIER"
+    if (( ! DEJA_INSTALLE )); then
+        "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "$NOM" >/dev/null || true
+    fi
+}
+trap nettoyer EXIT
+trap 'exit 130' INT TERM
+
+# --reinstall: the same version may be installed already, from another build.
+"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$DEB"
+[[ $(dpkg-query -W -f='${Version}' "$NOM") == "$VERSION" ]] || erreur "$NOM $VERSION n'est pas installé"
+
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAMME" --version) \
+    || erreur "$PROGRAMME --version a échoué"
+[[ $version == "$NOM ${VERSION%-*}" ]] || erreur "$PROGRAMME --version: « $version », attendu « $NOM ${VERSION%-*} »"
+info "$version"
+for f in /usr/share/applications/configuration-pda.desktop \
+         /usr/share/icons/hicolor/scalable/apps/configuration-pda.svg \
+         /usr/share/icons/hicolor/256x256/apps/configuration-pda.png \
+         /usr/share/doc/configuration-pda/README.md; do
+    [[ -s $f ]] || erreur "$f absent du paquet"
+done
+desktop-file-validate /usr/share/applications/configuration-pda.desktop \
+    || erreur "entrée de bureau non valide"
+
+# kill -0 alone takes a zombie for alive.
+vivant() {
+    local etat
+    etat=$(sed 's/^.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null) && [[ $etat != Z ]]
+}
+port_ouvert() { timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null; }
+PORT=$(( 31000 + RANDOM % 8000 ))
+while port_ouvert "$PORT"; do PORT=$(( 31000 + RANDOM % 8000 )); done
+FB_MOTDEPASSE=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+export FB_MOTDEPASSE
+bash "$FB" demarrer "$SERVEUR" "$PORT" -
+bash "$FB" isql "$SERVEUR" "$PORT" - -q -bail -ch UTF8 -i "$RACINE/sql/demo.sql"
+
+PROGRAMDATA_ESSAI=$DOSSIER/programdata
+mkdir -p "$PROGRAMDATA_ESSAI/Zelvor System" "$DOSSIER/xdg"
+chmod 700 "$DOSSIER/xdg"
+brouille=$(printf '%s\n' "$FB_MOTDEPASSE" | "$BROUILLEUR") || erreur "$BROUILLEUR a échoué"
+printf '[Serveur0]\nIPServeur=127.0.0.1/%s\nMotDePasse=%s\n' "$PORT" "$brouille" \
+    >"$PROGRAMDATA_ESSAI/Zelvor System/zelvorKT4.conf"
+
+# env execs the program: $! is the program's pid, the one the server records.
+env -u FB_MOTDEPASSE QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$DOSSIER/xdg" \
+    PROGRAMDATA="$PROGRAMDATA_ESSAI" "$PROGRAMME" >"$DOSSIER/sortie" 2>&1 &
+pid=$!
+info "$PROGRAMME lancé (pid $pid, serveur 127.0.0.1/$PORT)"
+
+# Attachments of the program, its reads of the two tables of the station
+# list, and the least each must have read to list every station.
+mesure() {
+    cat <<EOF | bash "$FB" isql "$SERVEUR" "$PORT" - -q | tr -s ' \n' ' '
+SET HEADING OFF;
+SELECT
+  (SELECT COUNT(*) FROM MON\$ATTACHMENTS WHERE MON\$REMOTE_PID = $pid),
+  (SELECT COALESCE(SUM(r.MON\$RECORD_SEQ_READS + r.MON\$RECORD_IDX_READS), 0)
+     FROM MON\$ATTACHMENTS a
+     JOIN MON\$TABLE_STATS t ON t.MON\$STAT_ID = a.MON\$STAT_ID AND t.MON\$TABLE_NAME = 'STATION'
+     JOIN MON\$RECORD_STATS r ON r.MON\$STAT_ID = t.MON\$RECORD_STAT_ID
+     WHERE a.MON\$REMOTE_PID = $pid),
+  (SELECT COALESCE(SUM(r.MON\$RECORD_SEQ_READS + r.MON\$RECORD_IDX_READS), 0)
+     FROM MON\$ATTACHMENTS a
+     JOIN MON\$TABLE_STATS t ON t.MON\$STAT_ID = a.MON\$STAT_ID AND t.MON\$TABLE_NAME = 'PDA_CONFIGURATION'
+     JOIN MON\$RECORD_STATS r ON r.MON\$STAT_ID = t.MON\$RECORD_STAT_ID
+     WHERE a.MON\$REMOTE_PID = $pid),
+  (SELECT COUNT(*) FROM STATION s WHERE EXISTS (SELECT 1 FROM PDA_CONFIGURATION c WHERE c.PDAC_IDSTA = s.STA_ID)),
+  (SELECT COUNT(*) FROM PDA_CONFIGURATION c WHERE EXISTS (SELECT 1 FROM STATION s WHERE s.STA_ID = c.PDAC_IDSTA))
+FROM RDB\$DATABASE;
+EOF
+}
+
+debut=$SECONDS
+while :; do
+    if ! vivant "$pid"; then
+        wait "$pid" && code=0 || code=$?
+        pid=
+        cat "$DOSSIER/sortie" >&2
+        erreur "$PROGRAMME s'est arrêté au démarrage (code $code)"
+    fi
+    read -r attachements lus_stations lus_configurations stations configurations <<<"$(mesure)"
+    if (( attachements > 0 && lus_stations >= stations && lus_configurations >= configurations )); then
+        break
+    fi
+    if (( SECONDS - debut >= DELAI_CHARGEMENT )); then
+        cat "$DOSSIER/sortie" >&2
+        erreur "après ${DELAI_CHARGEMENT} s: $attachements connexion(s) du programme, lignes lues: STATION $lus_stations/$stations, PDA_CONFIGURATION $lus_configurations/$configurations"
+    fi
+    sleep 0.5
+done
+(( stations > 0 )) || erreur "aucune station dans les données de démonstration"
+info "connecté; liste des stations lue (STATION: $lus_stations lignes, PDA_CONFIGURATION: $lus_configurations)"
+
+kill -TERM "$pid"
+debut=$(date +%s%N)
+while vivant "$pid"; do
+    if (( $(date +%s%N) - debut > DELAI_ARRET * 1000000000 )); then
+        erreur "$PROGRAMME tourne encore ${DELAI_ARRET} s après SIGTERM"
+    fi
+    sleep 0.1
+done
+wait "$pid" && code=0 || code=$?
+pid=
+info "arrêté par SIGTERM en $(( ($(date +%s%N) - debut) / 1000000 )) ms (code $code)"
+info "réussi"
