@@ -16,8 +16,6 @@ class TexteFixe {
 public:
     consteval TexteFixe(const char* texte) : m_texte(texte)
     {
-        if (!texte)
-            throw "texte nul";
         for (const char* c = texte; *c; ++c) {
             if (*c < ' ' || *c > '~')
                 throw "les instructions s'écrivent en ASCII imprimable";
