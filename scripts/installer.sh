@@ -15,6 +15,8 @@ PAQUETS=(
     qt6-translations-l10n fonts-crosextra-carlito
     # run without a display, screenshots
     qt6-qpa-plugins xvfb xauth openbox imagemagick
+    # fuzzing (scripts/fuzz.sh)
+    clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 # One dpkg-query call: it names only the packages dpkg knows about.
