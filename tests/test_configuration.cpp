@@ -1,6 +1,7 @@
 #include "app/Configuration.h"
 #include "app/Demarrage.h"
 #include "app/MotDePasse.h"
+#include "db/ConfigurationPda.h"
 #include "db/Firebird.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string_view>
 
 using namespace std::literals;
@@ -203,4 +205,21 @@ TEST(BibliothequeClient, PrefereCelleDuDossierDuProgramme)
     EXPECT_EQ(cheminBibliothequeClient(dossier.path()), QStringLiteral("libfbclient.so.2"));
     QFile(dossier.filePath(QStringLiteral("libfbclient.so.2"))).open(QIODevice::WriteOnly);
     EXPECT_EQ(cheminBibliothequeClient(dossier.path()), dossier.filePath(QStringLiteral("libfbclient.so.2")));
+}
+
+TEST(Instructions, ChargementDeChaqueCategorie)
+{
+    const char* attendu[] = {
+        "SELECT ASE_ID, ASE_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ASE_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 0) AS PCDE_ID FROM ARTICLE_SECTEUR ORDER BY ASE_LIBELLE",
+        "SELECT GAR_ID, GAR_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = GAR_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 1) AS PCDE_ID FROM ARTICLE_GROUPE ORDER BY GAR_LIBELLE",
+        "SELECT ART_ID, ART_NOM, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ART_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 3) AS PCDE_ID FROM ARTICLE ORDER BY ART_NOM",
+        "SELECT FIL_ID, FIL_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = FIL_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 2) AS PCDE_ID FROM FILTRE ORDER BY FIL_LIBELLE",
+    };
+    for (std::size_t i = 0; i < Categories.size(); ++i)
+        EXPECT_EQ(TConfigurationPda::instructionChargement(Categories[i], std::numeric_limits<qint64>::min()).texte(),
+                  QLatin1String(attendu[i]));
 }
