@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSettings>
+#include <QStringDecoder>
 
 namespace {
 
@@ -12,7 +13,11 @@ namespace {
 bool lireIni(QIODevice& fichier, QSettings::SettingsMap& valeurs)
 {
     QString section;
-    const QStringList lignes = QString::fromUtf8(fichier.readAll()).split(QLatin1Char('\n'));
+    // UTF-8 unless a byte-order mark says otherwise, like a file saved as
+    // "Unicode" (UTF-16) by a Windows editor.
+    const QByteArray octets = fichier.readAll();
+    QStringDecoder decodeur(QStringConverter::encodingForData(octets).value_or(QStringConverter::Utf8));
+    const QStringList lignes = QString(decodeur(octets)).split(QLatin1Char('\n'));
     for (QString ligne : lignes) {
         ligne = ligne.trimmed();
         if (ligne.startsWith(QChar(0xFEFF)))

@@ -1,5 +1,6 @@
 #include "app/MotDePasse.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -27,15 +28,21 @@ QString versHexadecimal(const QString& texte)
 void DecoderMotDePasse(const QString& reglage, QString& motDePasse)
 {
     const QString hexa = reglage.trimmed();
-    if (hexa.size() % 4 != 0)
-        throw std::runtime_error("Le mot de passe du fichier de configuration n'est pas valide.");
+    const auto chiffre = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    };
+    // Qt's own number parsing would also take signs, spaces and "0x" inside a group.
+    if (hexa.size() % 4 != 0 || !std::all_of(hexa.begin(), hexa.end(), chiffre))
+        throw std::runtime_error("Le réglage MotDePasse du fichier de configuration n'est pas valide : "
+                                 "il faut quatre chiffres hexadécimaux par caractère.");
     QString brouille;
-    for (qsizetype i = 0; i < hexa.size(); i += 4) {
-        bool ok = false;
-        const uint unite = QStringView(hexa).mid(i, 4).toUInt(&ok, 16);
-        if (!ok)
-            throw std::runtime_error("Le mot de passe du fichier de configuration n'est pas valide.");
-        brouille += QChar(char16_t(unite));
-    }
-    motDePasse = brouiller(brouille);
+    for (qsizetype i = 0; i < hexa.size(); i += 4)
+        brouille += QChar(char16_t(QStringView(hexa).mid(i, 4).toUShort(nullptr, 16)));
+    const QString clair = brouiller(brouille);
+    // The client library takes the password as UTF-8 up to its first NUL:
+    // such a setting would silently become another password.
+    if (!QStringView(clair).isValidUtf16() || clair.contains(QChar(0)))
+        throw std::runtime_error("Le réglage MotDePasse du fichier de configuration n'est pas valide : "
+                                 "il ne donne pas un texte utilisable comme mot de passe.");
+    motDePasse = clair;
 }

@@ -215,7 +215,7 @@ void executer(fb::Connexion& c, const QStringList& instructions)
     t.demarrer();
     fb::Requete r(t);
     for (const QString& sql : instructions) {
-        r.definirSql(sql);
+        r.definirSql(fb::sqlLibre(sql));
         r.preparer();
         r.executer();
         r.liberer();
@@ -228,7 +228,7 @@ QList<qint64> entiers(fb::Connexion& c, const QString& sql)
     fb::Transaction t(c, fb::Transaction::Mode::Lecture);
     t.demarrer();
     fb::Requete r(t);
-    r.definirSql(sql);
+    r.definirSql(fb::sqlLibre(sql));
     r.ouvrir();
     QList<qint64> valeurs;
     for (; !r.finDeDonnees(); r.suivant())
@@ -246,7 +246,7 @@ qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<co
     fb::Transaction t(c, fb::Transaction::Mode::Lecture);
     t.demarrer();
     fb::Requete r(t);
-    r.definirSql(sql);
+    r.definirSql(fb::sqlLibre(sql));
     r.preparer();
     r.ouvrir();
     std::vector<int> colonnesEntieres, colonnesTexte;
@@ -337,7 +337,7 @@ void remplir(fb::Connexion& c)
     fb::Transaction t(c, fb::Transaction::Mode::Lecture);
     t.demarrer();
     fb::Requete r(t);
-    r.definirSql(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    r.definirSql(fb::Sql("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
     r.ouvrir();
     for (; !r.finDeDonnees(); r.suivant())
         statistiques << QStringLiteral("SET STATISTICS INDEX ") + r.texte(0);
@@ -460,7 +460,7 @@ int executerBanc(const Banc& banc)
         "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID");
     QStringList chargement;
     for (const TDefinitionCategorie& def : Categories)
-        chargement << TConfigurationPda::instructionChargement(def, grandeConfiguration);
+        chargement << TConfigurationPda::instructionChargement(def, grandeConfiguration).texte();
     const Script trivial({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
     const Script lecture(QStringList{QStringLiteral("SET HEADING OFF")} + chargement);
     Mesures stations, requeteStations, configuration, lectureSeule, lectureColonnes, isqlDemarrage, isqlLecture;

@@ -1,5 +1,20 @@
 #include "db/ConfigurationPda.h"
 
+namespace {
+
+// The names of a category's table and columns as statement text, taken from
+// the category table when the program is compiled.
+struct TNomsSql {
+    fb::TexteFixe table, cle, libelle;
+};
+consteval TNomsSql nomsSql(std::size_t i)
+{
+    return {Categories[i].table, Categories[i].colonneCle, Categories[i].colonneLibelle};
+}
+constexpr std::array<TNomsSql, 4> NomsSql{nomsSql(0), nomsSql(1), nomsSql(2), nomsSql(3)};
+
+}  // namespace
+
 TConfigurationPda::TConfigurationPda(Signalement signalerErreur) : m_signalerErreur(std::move(signalerErreur)) {}
 
 // One read-only transaction around one statement group. On failure the query
@@ -26,7 +41,7 @@ void TConfigurationPda::ChargerStations()
     donnees.tvStation.vider();
     donnees.lstStation.clear();
     lire([this] {
-        qryLecture.definirSql(QStringLiteral(
+        qryLecture.definirSql(fb::Sql(
             "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID"));
         qryLecture.preparer();
         qryLecture.ouvrir();
@@ -47,13 +62,13 @@ void TConfigurationPda::ChargerStations()
     ChargerConfiguration();
 }
 
-QString TConfigurationPda::instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC)
+fb::Sql TConfigurationPda::instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC)
 {
-    return QStringLiteral("SELECT %1, %2, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL "
-                          "WHERE PCDE_IDDATA = %1 AND PCDE_IDPDAC = %3 AND PCDE_TYPE = %4) AS PCDE_ID "
-                          "FROM %5 ORDER BY %2")
-        .arg(QLatin1String(def.colonneCle), QLatin1String(def.colonneLibelle), QString::number(idPDAC),
-             QString::number(def.code), QLatin1String(def.table));
+    const TNomsSql& n = NomsSql[std::size_t(def.categorie)];
+    return fb::Sql("SELECT ") << n.cle << ", " << n.libelle
+                              << ", (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = "
+                              << n.cle << " AND PCDE_IDPDAC = " << idPDAC << " AND PCDE_TYPE = " << def.code
+                              << ") AS PCDE_ID FROM " << n.table << " ORDER BY " << n.libelle;
 }
 
 void TConfigurationPda::ChargerConfiguration()
@@ -98,7 +113,7 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
     cat.dispo.selectionner(0);
 }
 
-void TConfigurationPda::ecrire(const QString& sql)
+void TConfigurationPda::ecrire(const fb::Sql& sql)
 {
     qryEcriture.definirSql(sql);
     qryEcriture.preparer();
@@ -116,16 +131,13 @@ void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement)
             for (int i = 0; i < cat.dispo.taille(); ++i) {
                 const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
                 if (e.idPCDE > 0)
-                    ecrire(QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID = %1").arg(e.idPCDE));
+                    ecrire(fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID = ") << e.idPCDE);
             }
             for (int i = 0; i < cat.util.taille(); ++i) {
                 const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
                 if (e.idPCDE == 0)
-                    ecrire(QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
-                                          "VALUES (%1, %2, %3)")
-                               .arg(m_idPDACAffiche.value())
-                               .arg(cat.def.code)
-                               .arg(e.IDData));
+                    ecrire(fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
+                           << m_idPDACAffiche.value() << ", " << cat.def.code << ", " << e.IDData << ")");
             }
         }
         TransEcriture.valider();

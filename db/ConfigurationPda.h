@@ -32,13 +32,13 @@ public:
     // PDAC_ID of the configuration on display, the one a save writes to.
     std::optional<qint64> configurationAffichee() const { return m_idPDACAffiche; }
 
-    static QString instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
+    static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
 
 private:
     template <class Lecture>
     void lire(Lecture&& lecture);
     void chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC);
-    void ecrire(const QString& sql);
+    void ecrire(const fb::Sql& sql);
 
     Signalement m_signalerErreur;
     std::optional<qint64> m_idPDACAffiche;

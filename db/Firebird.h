@@ -4,6 +4,8 @@
 // library is loaded when a connection opens, so a workstation without it still
 // starts and reports the problem like any other connection error.
 
+#include "db/Sql.h"
+
 #include <firebird/Interface.h>
 
 #include <QByteArray>
@@ -126,7 +128,7 @@ public:
     Requete(const Requete&) = delete;
     Requete& operator=(const Requete&) = delete;
 
-    void definirSql(const QString& sql) { m_sql = sql; }
+    void definirSql(const Sql& sql) { m_sql = sql.texte(); }
     void preparer();
     void ouvrir();
     bool finDeDonnees() const { return m_fin; }

@@ -1,9 +1,18 @@
 #pragma once
 
+#include "app/Demarrage.h"
 #include "db/ConfigurationPda.h"
 #include "ServeurPrive.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString& texte, std::ostream* sortie)
+{
+    *sortie << '"' << texte.toStdString() << '"';
+}
 
 // An operations object connected to the private server, with the messages it would show.
 struct Poste {
@@ -61,3 +70,17 @@ inline QList<int> tags(const TListe& liste)
         resultat << liste.entree(i).tag;
     return resultat;
 }
+
+// A start-up as the window runs it, with the messages it would show.
+struct Demarrage {
+    QStringList messages;
+    TConfigurationPda pda{[this](const QString& texte) { messages << texte; }};
+    TEnr_Config config;
+
+    void connecter(const QString& programData, const QString& dossierExecutable = QString())
+    {
+        qputenv("PROGRAMDATA", programData.toUtf8());
+        ConnecterBase(pda, config, dossierExecutable);
+    }
+    QStringList stations() const { return textes(pda.donnees.tvStation); }
+};

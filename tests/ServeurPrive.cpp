@@ -90,7 +90,7 @@ void executer(const QStringList& instructions)
     transaction.demarrer();
     fb::Requete requete(transaction);
     for (const QString& sql : instructions) {
-        requete.definirSql(sql);
+        requete.definirSql(fb::sqlLibre(sql));
         requete.preparer();
         requete.executer();
         requete.liberer();
@@ -112,7 +112,7 @@ QList<qint64> entiers(const QString& sql)
     fb::Transaction transaction(connexion, fb::Transaction::Mode::Lecture);
     transaction.demarrer();
     fb::Requete requete(transaction);
-    requete.definirSql(sql);
+    requete.definirSql(fb::sqlLibre(sql));
     requete.ouvrir();
     QList<qint64> valeurs;
     for (; !requete.finDeDonnees(); requete.suivant())

@@ -1,13 +1,20 @@
 #include "app/Configuration.h"
 #include "app/Demarrage.h"
 #include "app/MotDePasse.h"
+#include "db/ConfigurationPda.h"
 #include "db/Firebird.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string_view>
+
+using namespace std::literals;
 
 namespace {
 
@@ -45,7 +52,7 @@ TEST(FichierConfiguration, FichierAbsentNeChangeRien)
 TEST(FichierConfiguration, ValeursLuesTellesQuelles)
 {
     struct Cas {
-        const char* contenu;
+        std::string_view contenu;
         const char* ipServeur;
     };
     const Cas cas[] = {
@@ -60,14 +67,38 @@ TEST(FichierConfiguration, ValeursLuesTellesQuelles)
         {"[Serveur0]\nIPServeur=@Variant(abc)\n", "@Variant(abc)"},
         {"\xEF\xBB\xBF[serveur0]\nipserveur=srv1\n", "srv1"},
         {"[Serveur0]\nIPServeur=premier\nIPServeur=second\n", "premier"},
+        {"[Serveur0]\nIPServeur=premier\n[Serveur1]\nIPServeur=autre\n[SERVEUR0]\nIPServeur=second\n", "premier"},
+        {"\r\n\r\n[Serveur0]\r\r\nIPServeur=a\r\n", "a"},
+        // Binary: NUL bytes, bytes that are not UTF-8.
+        {"\0\xFF\xFE\xC3(\x80\n[Serveur0]\x01\nIPServeur=h\n\xC3"sv, "h"},
+        {"\x7F""ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\x01\0\0\0\xB0\x11\0\0"sv, "127.0.0.1"},
         {"; commentaire\n[Serveur1]\nIPServeur=a\n[Serveur0]\nIPServeur=b\n", "b"},
     };
     for (const Cas& c : cas) {
         QTemporaryDir dossier;
         TEnr_Config config;
         QString motDePasse;
-        EXPECT_TRUE(lireConfiguration(ecrire(dossier, c.contenu), config, motDePasse));
+        EXPECT_TRUE(lireConfiguration(ecrire(dossier, QByteArray(c.contenu.data(), qsizetype(c.contenu.size()))),
+                                      config, motDePasse));
         EXPECT_EQ(config.IPServeur, QString::fromUtf8(c.ipServeur)) << c.contenu;
+    }
+}
+
+TEST(FichierConfiguration, CodageSelonLaMarqueDOrdre)
+{
+    const QString texte = QStringLiteral("[Serveur0]\r\nIPServeur=hôte-été/3050\r\nMotDePasse=00e9\r\n");
+    for (const auto codage : {QStringConverter::Utf8, QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        for (const bool marque : {true, false}) {
+            if (codage != QStringConverter::Utf8 && !marque)
+                continue;  // UTF-16 is recognised by its mark only
+            QStringEncoder encodeur(codage, marque ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+            QTemporaryDir dossier;
+            TEnr_Config config;
+            QString motDePasse;
+            EXPECT_TRUE(lireConfiguration(ecrire(dossier, encodeur(texte)), config, motDePasse));
+            EXPECT_EQ(config.IPServeur, QStringLiteral("hôte-été/3050")) << int(codage) << marque;
+            EXPECT_EQ(motDePasse, QStringLiteral("00e9")) << int(codage) << marque;
+        }
     }
 }
 
@@ -119,14 +150,52 @@ TEST(MotDePasse, BrouillageEstSonPropreInverse)
 
 TEST(MotDePasse, ReglageMalFormeRefuseSansLeMontrer)
 {
-    for (const char* reglage : {"ABC", "00G1", "12345", "zzzzzzzz"}) {
-        QString motDePasse;
+    const auto brouille = [](const QString& clair) { return versHexadecimal(brouiller(clair)); };
+    const QString reglages[] = {
+        "ABC", "00G1", "12345", "zzzzzzzz",
+        // Found by fuzz_motdepasse: a space inside a group of four.
+        "  03a8003a807f 03a807c0f4a  \n",
+        "0x41", "+041", "0041-041", "004\u0661",
+        // Well-formed hexadecimal that unscrambles to no usable text: unpaired
+        // surrogates, a pair in the wrong order, a NUL that would cut the password.
+        brouille(QString(QChar(0xD800))), brouille(QStringLiteral("ab") + QChar(0xDC00)),
+        brouille(QString(QChar(0xDC00)) + QChar(0xD800)), brouille(QStringLiteral("mot") + QChar(0) + "passe"),
+    };
+    for (const QString& reglage : reglages) {
+        QString motDePasse = QStringLiteral("inchangé");
         try {
-            DecoderMotDePasse(QString::fromLatin1(reglage), motDePasse);
-            ADD_FAILURE() << reglage;
+            DecoderMotDePasse(reglage, motDePasse);
+            ADD_FAILURE() << reglage.toStdString();
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).find(reglage), std::string::npos);
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Le réglage MotDePasse du fichier de configuration n'est pas valide")))
+                << e.what();
+            EXPECT_FALSE(message.contains(reglage.trimmed(), Qt::CaseInsensitive)) << e.what();
         }
+        EXPECT_EQ(motDePasse, QStringLiteral("inchangé"));
+    }
+}
+
+// Every deployed configuration file holds this form: a change of the
+// scrambling must break this test, not the deployments.
+TEST(MotDePasse, FormeEnregistreeFigee)
+{
+    struct Cas {
+        const char16_t* motDePasse;
+        const char* reglage;
+    };
+    const Cas cas[] = {
+        {u"masterkey", "03A807EB0B3C0F6012BC16EC1A081E4D2194"},
+        {u"Clé-Pompe-7", "038607E60BA60F39128916F11A0E1E582188259F2940"},
+    };
+    for (const Cas& c : cas) {
+        const QString motDePasse = QString::fromUtf16(c.motDePasse);
+        EXPECT_EQ(versHexadecimal(brouiller(motDePasse)), QLatin1String(c.reglage));
+        QString decode;
+        DecoderMotDePasse(QLatin1String(c.reglage), decode);
+        EXPECT_EQ(decode, motDePasse);
+        DecoderMotDePasse(QString::fromLatin1(c.reglage).toLower(), decode);
+        EXPECT_EQ(decode, motDePasse);
     }
 }
 
@@ -136,4 +205,21 @@ TEST(BibliothequeClient, PrefereCelleDuDossierDuProgramme)
     EXPECT_EQ(cheminBibliothequeClient(dossier.path()), QStringLiteral("libfbclient.so.2"));
     QFile(dossier.filePath(QStringLiteral("libfbclient.so.2"))).open(QIODevice::WriteOnly);
     EXPECT_EQ(cheminBibliothequeClient(dossier.path()), dossier.filePath(QStringLiteral("libfbclient.so.2")));
+}
+
+TEST(Instructions, ChargementDeChaqueCategorie)
+{
+    const char* attendu[] = {
+        "SELECT ASE_ID, ASE_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ASE_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 0) AS PCDE_ID FROM ARTICLE_SECTEUR ORDER BY ASE_LIBELLE",
+        "SELECT GAR_ID, GAR_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = GAR_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 1) AS PCDE_ID FROM ARTICLE_GROUPE ORDER BY GAR_LIBELLE",
+        "SELECT ART_ID, ART_NOM, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ART_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 3) AS PCDE_ID FROM ARTICLE ORDER BY ART_NOM",
+        "SELECT FIL_ID, FIL_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = FIL_ID "
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 2) AS PCDE_ID FROM FILTRE ORDER BY FIL_LIBELLE",
+    };
+    for (std::size_t i = 0; i < Categories.size(); ++i)
+        EXPECT_EQ(TConfigurationPda::instructionChargement(Categories[i], std::numeric_limits<qint64>::min()).texte(),
+                  QLatin1String(attendu[i]));
 }

@@ -1,6 +1,5 @@
 #include "Outils.h"
 
-#include "app/Demarrage.h"
 #include "db/ConfigurationPda.h"
 
 #include <QFile>
@@ -9,20 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A start-up as the window runs it, with the messages it would show.
-struct Demarrage {
-    QStringList messages;
-    TConfigurationPda pda{[this](const QString& texte) { messages << texte; }};
-    TEnr_Config config;
-
-    void connecter(const QString& programData, const QString& dossierExecutable = QString())
-    {
-        qputenv("PROGRAMDATA", programData.toUtf8());
-        ConnecterBase(pda, config, dossierExecutable);
-    }
-    QStringList stations() const { return textes(pda.donnees.tvStation); }
-};
 
 class Connexion : public testing::Test {
 protected:
