@@ -9,6 +9,13 @@ const char* __asan_default_options()
     return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1";
 }
 
+// The only leak suppressed: on an X display with no D-Bus session bus, Qt asks
+// libdbus for one and libdbus keeps a buffer of its own until the process ends.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 const char* __ubsan_default_options()
 {
     return "print_stacktrace=1";
