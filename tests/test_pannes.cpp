@@ -13,8 +13,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -22,8 +25,12 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr qint64 configuration = 10;  // the one every save here writes to
-constexpr qint64 autreConfiguration = 20;
+// Configurations saved by the tests, all alike at first: one is enough for
+// most tests; the server kills take one save in flight on each.
+constexpr qint64 premiereConfiguration = 10;
+constexpr int nombreConfigurations = 10;
+constexpr qint64 configuration = premiereConfiguration;
+constexpr qint64 autreConfiguration = 99;  // for the third client's rows
 
 // Items of each category (by code) used by the configuration at first, then
 // the others. Secteur has no used item, so that the save begins with inserts.
@@ -33,10 +40,11 @@ struct Composition {
 };
 constexpr std::array<Composition, 4> composition{{{0, 40}, {100, 100}, {100, 100}, {100, 100}}};
 
-// Item i (from 1) of the category of this code; the used ones have detail rows with keys of their own.
+// Item i (from 1) of the category of this code; the used ones have detail
+// rows with keys of their own, above those the identity gives here.
 qint64 cle(int code, int i) { return (code + 1) * 1000 + i; }
-constexpr qint64 baseDetailsInitiaux = 1000000;  // above the keys the identity gives here
-qint64 cleDetailInitiale(int code, int i) { return baseDetailsInitiaux + cle(code, i); }
+constexpr qint64 baseDetailsInitiaux = 10000000;
+qint64 cleDetailInitiale(qint64 idPDAC, int code, int i) { return baseDetailsInitiaux + idPDAC * 10000 + cle(code, i); }
 
 double millisecondes(Horloge::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -53,12 +61,12 @@ QString libelle(int code, int i)
     return QStringLiteral("%1 %2").arg(QLatin1String(definition(code).legende)).arg(i, 3, 10, QLatin1Char('0'));
 }
 
-// Detail rows of the configuration as code * 100000 + item key, sorted.
-QList<qint64> details()
+// Detail rows of a configuration as code * 100000 + item key, sorted.
+QList<qint64> details(qint64 idPDAC = configuration)
 {
     return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 100000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
                                            "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
-                                .arg(configuration));
+                                .arg(idPDAC));
 }
 
 // The rows before the swap of poste_enregistrement (avant) or after it.
@@ -77,9 +85,9 @@ QList<qint64> detailsAttendus(bool avant)
 
 enum class Issue { Tout, Rien, Partiel };
 
-Issue constater()
+Issue constater(qint64 idPDAC = configuration)
 {
-    const QList<qint64> d = details();
+    const QList<qint64> d = details(idPDAC);
     if (d == detailsAttendus(false))
         return Issue::Tout;
     if (d == detailsAttendus(true))
@@ -93,9 +101,10 @@ void creerCatalogue()
     QStringList sql{
         "INSERT INTO STATION VALUES (1, 'Nord')",
         "INSERT INTO STATION VALUES (2, 'Sud')",
-        QStringLiteral("INSERT INTO PDA_CONFIGURATION VALUES (%1, 1)").arg(configuration),
         QStringLiteral("INSERT INTO PDA_CONFIGURATION VALUES (%1, 2)").arg(autreConfiguration),
     };
+    for (int k = 0; k < nombreConfigurations; ++k)
+        sql << QStringLiteral("INSERT INTO PDA_CONFIGURATION VALUES (%1, 1)").arg(premiereConfiguration + k);
     for (int code = 0; code < 4; ++code) {
         const TDefinitionCategorie& def = definition(code);
         // Labels sort like the keys.
@@ -116,13 +125,14 @@ void reinitialiser()
     for (int code = 0; code < 4; ++code) {
         const TDefinitionCategorie& def = definition(code);
         sql << QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_ID, PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
-                              "SELECT %1 + %2, %3, %4, %2 FROM %5 WHERE %2 <= %6")
+                              "SELECT %1 + PDAC_ID * 10000 + %2, PDAC_ID, %3, %2 FROM %4 CROSS JOIN PDA_CONFIGURATION "
+                              "WHERE %2 <= %5 AND PDAC_ID <> %6")
                    .arg(baseDetailsInitiaux)
                    .arg(QLatin1String(def.colonneCle))
-                   .arg(configuration)
                    .arg(code)
                    .arg(QLatin1String(def.table))
-                   .arg(cle(code, composition[code].utilises));
+                   .arg(cle(code, composition[code].utilises))
+                   .arg(autreConfiguration);
     }
     serveur::executer(sql);
 }
@@ -201,14 +211,18 @@ QString generateurDesCles(Client& client)
         "WHERE RDB$RELATION_NAME = 'PDA_CONFIGURATION_DETAIL' AND RDB$FIELD_NAME = 'PCDE_ID'");
 }
 
+qint64 identite(Client& client)
+{
+    return client.ligne(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generateurDesCles(client))).value(0);
+}
+
 // Takes, in the third client's uncommitted transaction, the key that the
 // identity will give to the row this insert stores: the insert then waits
 // for that transaction, with the rows of the statements before it done.
 // Returns the identity's value before the save.
 qint64 prendreLaCle(Client& tiers, const Instruction& insertion)
 {
-    const qint64 derniere =
-        tiers.ligne(QStringLiteral("SELECT GEN_ID(%1, 0) FROM RDB$DATABASE").arg(generateurDesCles(tiers))).value(0);
+    const qint64 derniere = identite(tiers);
     tiers.executer(QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_ID, PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
                                   "VALUES (%1, %2, 0, 0)")
                        .arg(derniere + insertion.insertionsAvant + 1)
@@ -246,17 +260,17 @@ bool connecte(Client& observateur, qint64 pid)
     return l.value(0) > 0;
 }
 
-// poste_enregistrement run on the configuration, with a configuration file of its own.
+// poste_enregistrement run on a configuration, with a configuration file of its own.
 class PosteDistant {
 public:
-    PosteDistant()
+    explicit PosteDistant(qint64 idPDAC = configuration)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PROGRAMDATA"),
                    serveur::ecrireConfiguration(m_programData.path(), serveur::adresse(), serveur::motDePasse()));
         m_processus.setProcessEnvironment(env);
         m_processus.setProcessChannelMode(QProcess::MergedChannels);
-        m_processus.start(QStringLiteral(POSTE_ENREGISTREMENT), {QString::number(configuration)});
+        m_processus.start(QStringLiteral(POSTE_ENREGISTREMENT), {QString::number(idPDAC)});
         m_processus.waitForStarted();
     }
     ~PosteDistant() { tuer(); }
@@ -309,11 +323,12 @@ protected:
 
 }  // namespace
 
-// The server dies (SIGKILL) in the middle of a save of 640 changes: once
-// restarted it holds all of the save or none of it. Kill points: while an
-// insert spread over the whole save waits for its key, the statements before
-// it done; then at growing delays after the last insert is let go, around
-// the commit.
+// The server dies (SIGKILL) in the middle of saves of 640 changes: once
+// restarted it holds all of each save or none of it. Kill points: inserts
+// spread over the whole save, each waiting for its key with the statements
+// before it done, several saves (each on its own configuration) in flight at
+// each kill; then one save at growing delays after its last insert is let
+// go, around the commit.
 TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
 {
     const auto debut = Horloge::now();
@@ -338,76 +353,124 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
         ASSERT_EQ(constater(), Issue::Tout);
     }
 
-    struct Point {
-        size_t instruction;
-        std::optional<Horloge::duration> apresLiberation;  // none: killed while the insert waits
-    };
-    std::vector<Point> points;
-    constexpr size_t pendantLAttente = 40;
-    for (size_t k = 0; k < pendantLAttente; ++k)
-        points.push_back({insertions[k * (insertions.size() - 1) / (pendantLAttente - 1)], std::nullopt});
-    constexpr int autourDuCommit = 12;
-    for (int k = 0; k < autourDuCommit; ++k)
-        points.push_back({save.size() - 1, fin * k / 10});
-
+    int arrets = 0;
     std::array<int, 3> issues{};
     int enregistresSelonLePoste = 0;
-    for (const Point& p : points) {
+    // The identity keeps only what commits gave: after the restart it would
+    // give again the keys of the killed saves' rows, which stay behind dead.
+    // It goes back to where the kill found it, so that each kill point meets
+    // only the rows of its own saves.
+    const auto redemarrerEtConstater = [&](qint64 identiteALArret,
+                                           const std::vector<std::tuple<qint64, bool, std::string>>& saves,
+                                           bool commitCommence) {
+        serveur::redemarrer();
+        ++arrets;
+        {
+            Client client;
+            // Never behind the keys it gave to committed rows.
+            const qint64 apresRedemarrage = identite(client);
+            EXPECT_GE(apresRedemarrage,
+                      client.ligne(QStringLiteral("SELECT COALESCE(MAX(PCDE_ID), 0) FROM PDA_CONFIGURATION_DETAIL "
+                                                  "WHERE PCDE_ID < %1")
+                                       .arg(baseDetailsInitiaux))
+                          .value(0));
+            EXPECT_LE(apresRedemarrage, identiteALArret);
+            client.ligne(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
+                             .arg(generateurDesCles(client))
+                             .arg(identiteALArret - apresRedemarrage));
+            client.transaction.valider();
+        }
+        for (const auto& [idPDAC, enregistre, quoi] : saves) {
+            const Issue issue = constater(idPDAC);
+            ++issues[size_t(issue)];
+            enregistresSelonLePoste += enregistre;
+            EXPECT_NE(issue, Issue::Partiel) << quoi;
+            if (!commitCommence) {
+                EXPECT_EQ(issue, Issue::Rien) << quoi;
+                EXPECT_FALSE(enregistre) << quoi;
+            }
+            if (enregistre)
+                EXPECT_EQ(issue, Issue::Tout) << quoi << " : validé pour le poste, perdu au redémarrage";
+        }
+    };
+
+    constexpr size_t pendantLAttente = 48;
+    std::deque<size_t> restants;
+    for (size_t k = 0; k < pendantLAttente; ++k)
+        restants.push_back(insertions[k * (insertions.size() - 1) / (pendantLAttente - 1)]);
+    size_t plusGrandLot = 0;
+    while (!restants.empty()) {
         reinitialiser();
-        const std::string quoi = "instruction " + std::to_string(p.instruction + 1) +
-                                 (p.apresLiberation ? " libérée depuis " +
-                                                          std::to_string(millisecondes(*p.apresLiberation)) + " ms"
-                                                    : " en attente");
-        bool enregistre = false;
+        struct EnVol {
+            qint64 idPDAC;
+            size_t instruction;
+            std::unique_ptr<PosteDistant> poste;
+        };
+        std::vector<EnVol> lot;
+        std::vector<std::tuple<qint64, bool, std::string>> saves;
+        qint64 identiteALArret = 0;
         {
             Client tiers;
-            prendreLaCle(tiers, save[p.instruction]);
+            Client observateur;
+            // The first save gives up its wait after 10 s: the others join within 5 s.
+            const auto depart = Horloge::now();
+            while (!restants.empty() && lot.size() < nombreConfigurations && Horloge::now() - depart < 5s) {
+                const qint64 idPDAC = premiereConfiguration + qint64(lot.size());
+                const size_t s = restants.front();
+                restants.pop_front();
+                // The saves already waiting hold their keys: the identity's next ones are this save's.
+                prendreLaCle(tiers, save[s]);
+                lot.push_back({idPDAC, s, std::make_unique<PosteDistant>(idPDAC)});
+                ASSERT_TRUE(attendreBlocage(observateur, *lot.back().poste, save[s]))
+                    << s + 1 << " : " << lot.back().poste->sortie().toStdString();
+            }
+            for (EnVol& e : lot)
+                ASSERT_TRUE(attendreBlocage(observateur, *e.poste, save[e.instruction])) << "plus en attente";
+            identiteALArret = identite(observateur);
+            serveur::tuer();
+            for (EnVol& e : lot)
+                saves.emplace_back(e.idPDAC, e.poste->enregistre(),
+                                   "instruction " + std::to_string(e.instruction + 1) + " en attente");
+        }
+        plusGrandLot = std::max(plusGrandLot, lot.size());
+        redemarrerEtConstater(identiteALArret, saves, false);
+    }
+
+    constexpr int autourDuCommit = 12;
+    for (int k = 0; k < autourDuCommit; ++k) {
+        reinitialiser();
+        const Horloge::duration apresLiberation = fin * k / 10;
+        bool enregistre = false;
+        qint64 identiteALArret = 0;
+        {
+            Client tiers;
+            prendreLaCle(tiers, save.back());
             PosteDistant poste;
             Client observateur;
-            ASSERT_TRUE(attendreBlocage(observateur, poste, save[p.instruction]))
-                << quoi << ": " << poste.sortie().toStdString();
-            if (p.apresLiberation) {
-                const pid_t pid = pid_t(serveur::pid());
-                tiers.transaction.annuler();
-                std::this_thread::sleep_for(*p.apresLiberation);
-                ::kill(pid, SIGKILL);
-            }
+            ASSERT_TRUE(attendreBlocage(observateur, poste, save.back())) << poste.sortie().toStdString();
+            identiteALArret = identite(observateur);
+            const pid_t pid = pid_t(serveur::pid());
+            tiers.transaction.annuler();
+            std::this_thread::sleep_for(apresLiberation);
+            ::kill(pid, SIGKILL);
             serveur::tuer();
             enregistre = poste.enregistre();
         }
-        serveur::redemarrer();
-
-        const Issue issue = constater();
-        ++issues[size_t(issue)];
-        enregistresSelonLePoste += enregistre;
-        EXPECT_NE(issue, Issue::Partiel) << quoi;
-        if (!p.apresLiberation) {
-            // Killed before its commit could start.
-            EXPECT_EQ(issue, Issue::Rien) << quoi;
-            EXPECT_FALSE(enregistre) << quoi;
-        }
-        if (enregistre)
-            EXPECT_EQ(issue, Issue::Tout) << quoi << ": validé pour le poste, perdu au redémarrage";
-
-        // The identity never falls behind the keys it gave to committed rows.
-        Client verification;
-        const QList<qint64> cles = verification.ligne(
-            QStringLiteral("SELECT GEN_ID(%1, 0), (SELECT COALESCE(MAX(PCDE_ID), 0) FROM PDA_CONFIGURATION_DETAIL "
-                           "WHERE PCDE_ID < %2) FROM RDB$DATABASE")
-                .arg(generateurDesCles(verification))
-                .arg(baseDetailsInitiaux),
-            2);
-        EXPECT_GE(cles.value(0), cles.value(1)) << quoi;
+        redemarrerEtConstater(
+            identiteALArret,
+            {{configuration, enregistre,
+              "dernière instruction libérée depuis " + std::to_string(millisecondes(apresLiberation)) + " ms"}},
+            true);
     }
 
-    std::printf("Serveur tué pendant un enregistrement de %zu changements : %zu points d'arrêt "
-                "(%zu pendant qu'une insertion attend sa clé, des instructions %zu à %zu ; %d de 0 à %d %% "
-                "des %.0f ms que prennent la dernière insertion et le commit) ; tout %d, rien %d, partiel %d ; "
-                "%d validés selon le poste ; %.1f s\n",
-                save.size(), points.size(), pendantLAttente, insertions.front() + 1, insertions.back() + 1,
-                autourDuCommit, (autourDuCommit - 1) * 10, millisecondes(fin), issues[size_t(Issue::Tout)],
-                issues[size_t(Issue::Rien)], issues[size_t(Issue::Partiel)], enregistresSelonLePoste,
-                std::chrono::duration<double>(Horloge::now() - debut).count());
+    std::printf("Serveur tué %d fois pendant des enregistrements de %zu changements : %zu points d'arrêt "
+                "(%zu pendant qu'une insertion attend sa clé, des instructions %zu à %zu, jusqu'à %zu "
+                "enregistrements en cours par arrêt ; %d de 0 à %d %% des %.0f ms que prennent la dernière "
+                "insertion et le commit) ; tout %d, rien %d, partiel %d ; %d validés selon le poste ; %.1f s\n",
+                arrets, save.size(), pendantLAttente + autourDuCommit, pendantLAttente, insertions.front() + 1,
+                insertions.back() + 1, plusGrandLot, autourDuCommit, (autourDuCommit - 1) * 10, millisecondes(fin),
+                issues[size_t(Issue::Tout)], issues[size_t(Issue::Rien)], issues[size_t(Issue::Partiel)],
+                enregistresSelonLePoste, std::chrono::duration<double>(Horloge::now() - debut).count());
 }
 
 // The workstation dies (SIGKILL) while its save waits for a key held by a
@@ -417,7 +480,7 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
 TEST_F(Pannes, PosteTueEnPleinEnregistrementLeServeurAbandonneSaTransaction)
 {
     const std::vector<Instruction> save = enregistrementEchange();
-    const qint64 supprimeeParLaSave = cleDetailInitiale(1, 1);  // first deletion of the save
+    const qint64 supprimeeParLaSave = cleDetailInitiale(configuration, 1, 1);  // first deletion of the save
     for (size_t s : {size_t(140), save.size() - 100, save.size() - 1}) {
         ASSERT_FALSE(save[s].suppression);
         ASSERT_GT(save[s].suppressionsAvant, 0);
@@ -540,7 +603,7 @@ TEST_F(Pannes, VerrouDUnTiers)
         reinitialiser();
         Client tiers;
         tiers.executer(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = %1")
-                           .arg(cleDetailInitiale(1, 1)));
+                           .arg(cleDetailInitiale(configuration, 1, 1)));
 
         Poste a;
         const auto chargement = Horloge::now();
