@@ -6,6 +6,7 @@
 #   fbserveur.sh arreter  DIR
 #   fbserveur.sh statut   DIR
 #   fbserveur.sh isql     DIR PORT MOTDEPASSE [arguments isql-fb...]
+#   fbserveur.sh tuer     DIR        (SIGKILL: a crash, for fault tests)
 #
 # MOTDEPASSE "-" takes it from $FB_MOTDEPASSE (keeps it off the command line).
 # Environment: FB_DELAI_DEMARRAGE (s, default 20), FB_DELAI_ARRET (s, default 10).
@@ -23,7 +24,7 @@ readonly SERVEUR=${FB_SERVEUR:-/usr/sbin/firebird}
 erreur() { echo "fbserveur.sh: $*" >&2; exit 1; }
 
 usage() {
-    sed -n '5,8s/^#   /usage: /p' "${BASH_SOURCE[0]}" >&2
+    sed -n '5,9s/^#   /usage: /p' "${BASH_SOURCE[0]}" >&2
     exit 2
 }
 
@@ -276,6 +277,25 @@ statut() {
     fi
 }
 
+# No clean stop: the server dies as in a crash, with its transactions in flight.
+tuer() {
+    (( $# == 1 )) || usage
+    local dir=$1 pid debut
+    if [[ ! -d $dir ]]; then echo "Firebird non démarré ($dir absent)"; return 0; fi
+    dir=$(cd -- "$dir" && pwd -P)
+    if ! pid=$(pid_actif "$dir"); then
+        rm -f "$dir/firebird.pid"
+        echo "Firebird non démarré dans $dir"
+        return 0
+    fi
+    kill -KILL "$pid" 2>/dev/null || true
+    debut=$SECONDS
+    while pid_actif "$dir" >/dev/null && (( SECONDS - debut < 5 )); do sleep 0.02; done
+    ! pid_actif "$dir" >/dev/null || erreur "le pid $pid survit à SIGKILL"
+    rm -f "$dir/firebird.pid"
+    echo "Firebird tué ($dir, pid $pid)"
+}
+
 lancer_isql() {
     (( $# >= 3 )) || usage
     local port=$2 motdepasse a jeu=(-ch ISO8859_1)
@@ -298,5 +318,6 @@ case $commande in
     arreter)  arreter "$@" ;;
     statut)   statut "$@" ;;
     isql)     lancer_isql "$@" ;;
+    tuer)     tuer "$@" ;;
     *)        usage ;;
 esac

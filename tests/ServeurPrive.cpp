@@ -65,6 +65,16 @@ const testing::Environment* const environnement = testing::AddGlobalTestEnvironm
 
 void arreter() { script({QStringLiteral("arreter"), instance->dossier.path()}); }
 
+void tuer() { script({QStringLiteral("tuer"), instance->dossier.path()}); }
+
+qint64 pid()
+{
+    QFile f(instance->dossier.filePath(QStringLiteral("firebird.pid")));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("pas de fichier pid : serveur arrêté");
+    return f.readAll().trimmed().toLongLong();
+}
+
 void redemarrer()
 {
     script({QStringLiteral("demarrer"), instance->dossier.path(), QString::number(instance->port),

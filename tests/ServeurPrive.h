@@ -16,6 +16,10 @@ QStringList parametres();  // the eight connection parameters for this instance
 // Stops the instance and starts it again on the same port, for tests of a lost server.
 void arreter();
 void redemarrer();
+// Kills the instance with SIGKILL, as in a crash, and waits until it is gone
+// (also when the test has just killed pid() itself); redemarrer() brings it back.
+void tuer();
+qint64 pid();  // of the running server process
 
 // Runs the statements in one committed transaction of a connection of their own.
 void executer(const QStringList& instructions);

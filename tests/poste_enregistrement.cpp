@@ -1,0 +1,80 @@
+// A workstation without a window, for the fault tests: starts up as the
+// program does (configuration file under $PROGRAMDATA), shows one PDA
+// configuration, swaps the used and available items of every category, and
+// saves on the way out as Quitter does.
+//
+//   poste_enregistrement IDPDAC
+//
+// Prints "enregistré" and exits with 0, or prints the messages the operator
+// would have seen and exits with 1. Tests kill it, or its server, mid-save.
+
+#include "app/Demarrage.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Every available entry goes to the end of the used list, then every
+// entry that was used goes to the available list.
+void echanger(TAffectation& donnees, TCategorieDonnees& cat)
+{
+    const int dispo = cat.dispo.taille();
+    const int util = cat.util.taille();
+    for (int i = 0; i < dispo; ++i) {
+        cat.dispo.selectionner(0);
+        donnees.DeplacerElement(cat.dispo, cat.util);
+    }
+    for (int i = 0; i < util; ++i) {
+        cat.util.selectionner(0);
+        donnees.DeplacerElement(cat.util, cat.dispo);
+    }
+}
+
+int echec(const QStringList& messages)
+{
+    std::fprintf(stdout, "%s\n", messages.join(QLatin1Char('\n')).toUtf8().constData());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    bool nombre = false;
+    const qint64 idPDAC = argc == 2 ? QString::fromLocal8Bit(argv[1]).toLongLong(&nombre) : 0;
+    if (!nombre) {
+        std::fprintf(stderr, "usage: poste_enregistrement IDPDAC\n");
+        return 2;
+    }
+
+    QStringList messages;
+    TConfigurationPda pda([&](const QString& texte) { messages << texte; });
+    TEnr_Config config;
+    ConnecterBase(pda, config, QCoreApplication::applicationDirPath());
+    if (!messages.isEmpty())
+        return echec(messages);
+
+    const QList<TEnr_Data>& stations = pda.donnees.lstStation;
+    int station = 0;
+    while (station < stations.size() && stations[station].IDPDAC != idPDAC)
+        ++station;
+    if (station == stations.size())
+        return echec({QStringLiteral("configuration %1 absente").arg(idPDAC)});
+    pda.donnees.tvStation.selectionner(station);
+    try {
+        pda.ChargerConfiguration();
+    } catch (const std::exception& e) {
+        return echec({QString::fromUtf8(e.what())});
+    }
+
+    for (TCategorieDonnees& cat : pda.donnees.categories())
+        echanger(pda.donnees, cat);
+    pda.EnregistrerConfiguration(true);
+    if (!messages.isEmpty())
+        return echec(messages);
+    std::fprintf(stdout, "enregistré\n");
+    return 0;
+}
