@@ -130,8 +130,12 @@ void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement)
             TCategorieDonnees& cat = donnees.categorie(c);
             for (int i = 0; i < cat.dispo.taille(); ++i) {
                 const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
+                // Every row of the item goes, not only the one loaded: a duplicate
+                // row would otherwise keep it used. Negative keys stay untouched.
                 if (e.idPCDE > 0)
-                    ecrire(fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID = ") << e.idPCDE);
+                    ecrire(fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+                           << m_idPDACAffiche.value() << " AND PCDE_TYPE = " << cat.def.code
+                           << " AND PCDE_IDDATA = " << e.IDData << " AND PCDE_ID > 0");
             }
             for (int i = 0; i < cat.util.taille(); ++i) {
                 const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);

@@ -206,22 +206,13 @@ TEST_F(Contenus, DetailsEnDoubleEtOrphelins)
     EXPECT_EQ(textes(poste.cat(TCategorie::Groupe).dispo), QStringList{"G1"});
     EXPECT_EQ(poste.cat(TCategorie::Article).elements.size(), 0);
 
-    // A save deletes the one row it loaded for the item: the other row keeps
-    // the item used, and a second save removes it.
+    // Removing the item deletes both its rows; the orphans stay untouched.
     retirer(TCategorie::Secteur, 0);
     ajouter(TCategorie::Groupe, 0);
     poste.pda.EnregistrerConfiguration(false);
     EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
-    const QList<qint64> cles =
-        serveur::entiers("SELECT PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID > 1000000 ORDER BY 1");
-    EXPECT_FALSE(cles.contains(charge));
-    EXPECT_EQ(cles.size(), 4);
-    EXPECT_EQ(details(10), (QStringList{"0:1", "0:999", "1:1", "3:1", "7:2"}));
-    EXPECT_EQ(textes(secteur.util), QStringList{"S1"});
-
-    retirer(TCategorie::Secteur, 0);
-    poste.pda.EnregistrerConfiguration(false);
     EXPECT_EQ(details(10), (QStringList{"0:999", "1:1", "3:1", "7:2"}));
+    EXPECT_TRUE(textes(secteur.util).isEmpty());
     EXPECT_EQ(textes(secteur.dispo), (QStringList{"S1", "S2"}));
 }
 

@@ -115,6 +115,16 @@ TEST_F(Enregistrement, CleNegativeJamaisSupprimeeNiReinseree)
     EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
     // Still shown as used: the row is still there.
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+
+    // Next to a positive duplicate, whichever key was loaded, it stays too.
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-6, 10, 0, 3)",
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000006, 10, 0, 3)"});
+    poste.pda.ChargerConfiguration();
+    retirer(TCategorie::Secteur, "S3");
+    poste.pda.EnregistrerConfiguration(false);
+    EXPECT_TRUE(poste.messages.isEmpty());
+    EXPECT_TRUE(clesDetail().contains(-6));
+    EXPECT_TRUE(textes(poste.cat(TCategorie::Secteur).util).contains("S3"));
 }
 
 TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)

@@ -524,7 +524,7 @@ TEST_F(Pannes, PosteTueEnPleinEnregistrementLeServeurAbandonneSaTransaction)
 // Two workstations load the same configuration and save one after the other.
 // The second writes only its own difference with what it loaded: it neither
 // undoes nor repeats the first one's changes, except an item both added,
-// which then has two detail rows.
+// which then has two detail rows until it is removed.
 TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
 {
     Poste a;
@@ -563,8 +563,7 @@ TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
         EXPECT_EQ(lignes(i), n) << libelle(1, i).toStdString();
     EXPECT_EQ(details().size(), detailsAttendus(true).size() + 4 - 3);
 
-    // The item with two rows is listed once; removing it deletes the row
-    // whose key was loaded, so it stays used until a second removal.
+    // The item with two rows is listed once, and one removal deletes both.
     QStringList utilises;
     for (int i = 4; i <= 100; ++i)
         utilises << libelle(1, i);
@@ -572,11 +571,8 @@ TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
     EXPECT_EQ(textes(b.cat(TCategorie::Groupe).util), utilises);
     deplacer(b, false, 101);
     b.pda.EnregistrerConfiguration(false);
-    EXPECT_EQ(lignes(101), 1);
-    EXPECT_TRUE(textes(b.cat(TCategorie::Groupe).util).contains(libelle(1, 101)));
-    deplacer(b, false, 101);
-    b.pda.EnregistrerConfiguration(false);
     EXPECT_EQ(lignes(101), 0);
+    EXPECT_FALSE(textes(b.cat(TCategorie::Groupe).util).contains(libelle(1, 101)));
     EXPECT_TRUE(b.messages.isEmpty());
 }
 
