@@ -537,6 +537,34 @@ TEST_F(Fenetre, ServeurPerduPendantLaSession)
     EXPECT_EQ(details(10), QList<qint64>{1});
 }
 
+// Every printable ISO8859_1 character reaches the screen as it is stored, in a
+// font that has a glyph for it.
+TEST_F(Fenetre, LibellesLatin1AffichesTelsQuels)
+{
+    QString tous;
+    for (int code = 0x20; code <= 0xFF; ++code)
+        if (code < 0x7F || code >= 0xA0)
+            tous += QChar(char16_t(code));
+    // Labels of at most 60 characters, written as bytes so that nothing is converted on the way in.
+    QStringList libelles, sql;
+    for (int debut = 0; debut < tous.size(); debut += 60) {
+        libelles << tous.mid(debut, 60);
+        QString octets;
+        for (QChar c : libelles.last())
+            octets += QStringLiteral("%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        sql << QStringLiteral("INSERT INTO ARTICLE_SECTEUR VALUES (%1, _ISO8859_1 x'%2')").arg(10 + debut).arg(octets);
+    }
+    serveur::executer(sql);
+    ouvrir();
+
+    TListeVue* v = vue("tvSecteurDispo");
+    for (const QString& libelle : libelles)
+        EXPECT_TRUE(textes(modele(v)).contains(libelle)) << libelle.toStdString();
+    const QFontMetrics metriques(v->font());
+    for (QChar c : tous)
+        EXPECT_TRUE(metriques.inFont(c)) << "U+" << std::hex << int(c.unicode());
+}
+
 // Answers the real message boxes from the keyboard, as an operator would,
 // and records what each one showed.
 class Repondeur {
