@@ -238,16 +238,23 @@ demarrer() {
     echo "Firebird démarré: 127.0.0.1/$port:$ALIAS (pid $pid, $dir)"
 }
 
-arreter() {
-    (( $# == 1 )) || usage
-    local dir=$1 pid debut
-    if [[ ! -d $dir ]]; then echo "Firebird non démarré ($dir absent)"; return 0; fi
+# Sets dir (made absolute) and pid, the caller's, for the server running in
+# folder $1; when none runs there, says so and fails.
+trouver_instance() {
+    dir=$1
+    if [[ ! -d $dir ]]; then echo "Firebird non démarré ($dir absent)"; return 1; fi
     dir=$(cd -- "$dir" && pwd -P)
     if ! pid=$(pid_actif "$dir"); then
         rm -f "$dir/firebird.pid"
         echo "Firebird non démarré dans $dir"
-        return 0
+        return 1
     fi
+}
+
+arreter() {
+    (( $# == 1 )) || usage
+    local dir pid debut
+    trouver_instance "$1" || return 0
     kill -TERM "$pid" 2>/dev/null || true
     debut=$SECONDS
     while pid_actif "$dir" >/dev/null && (( SECONDS - debut < DELAI_ARRET )); do
@@ -280,14 +287,8 @@ statut() {
 # No clean stop: the server dies as in a crash, with its transactions in flight.
 tuer() {
     (( $# == 1 )) || usage
-    local dir=$1 pid debut
-    if [[ ! -d $dir ]]; then echo "Firebird non démarré ($dir absent)"; return 0; fi
-    dir=$(cd -- "$dir" && pwd -P)
-    if ! pid=$(pid_actif "$dir"); then
-        rm -f "$dir/firebird.pid"
-        echo "Firebird non démarré dans $dir"
-        return 0
-    fi
+    local dir pid debut
+    trouver_instance "$1" || return 0
     kill -KILL "$pid" 2>/dev/null || true
     debut=$SECONDS
     while pid_actif "$dir" >/dev/null && (( SECONDS - debut < 5 )); do sleep 0.02; done

@@ -132,6 +132,13 @@ QList<qint64> entiers(const QString& sql)
     return valeurs;
 }
 
+QList<qint64> details(qint64 idPDAC)
+{
+    return entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
+                                  "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
+                       .arg(idPDAC));
+}
+
 QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse)
 {
     QDir(dossier).mkpath(QStringLiteral("Zelvor System"));

@@ -27,6 +27,8 @@ void executer(const QStringList& instructions);
 void vider();
 // Integers from the first column of a query, in row order.
 QList<qint64> entiers(const QString& requete);
+// Detail rows of a configuration as category code * 1000 + item key, sorted.
+QList<qint64> details(qint64 idPDAC);
 
 // A folder holding a configuration file that points at this instance.
 QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse);

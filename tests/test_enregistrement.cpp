@@ -2,14 +2,6 @@
 
 namespace {
 
-// Detail rows of a configuration as type * 1000 + key, sorted.
-QList<qint64> details(qint64 idPDAC)
-{
-    return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
-                                           "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
-                                .arg(idPDAC));
-}
-
 QList<qint64> clesDetail()
 {
     return serveur::entiers(QStringLiteral("SELECT PCDE_ID FROM PDA_CONFIGURATION_DETAIL ORDER BY PCDE_ID"));
@@ -70,12 +62,12 @@ TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
     poste.pda.EnregistrerConfiguration(false);
 
     EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
-    EXPECT_EQ(details(10), (QList<qint64>{2, 3, 1001, 1002, 2002, 3001, 3002}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{2, 3, 1001, 1002, 2002, 3001, 3002}));
     // Keys produced by the database come before the fixture's.
     EXPECT_EQ(serveur::entiers("SELECT PCDE_TYPE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID BETWEEN 1 AND 999999 "
                                "ORDER BY PCDE_ID"),
               (QList<qint64>{0, 1, 2, 3}));
-    EXPECT_EQ(details(20), (QList<qint64>{3}));
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{3}));
     EXPECT_FALSE(poste.pda.TransEcriture.estActive());
 
     // Reloaded: label order again, new detail keys known, flag cleared.
@@ -112,7 +104,7 @@ TEST_F(Enregistrement, CleNegativeJamaisSupprimeeNiReinseree)
     poste.pda.EnregistrerConfiguration(false);
     EXPECT_TRUE(poste.messages.isEmpty());
     EXPECT_TRUE(clesDetail().contains(-5));
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
     // Still shown as used: the row is still there.
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
 
@@ -166,7 +158,7 @@ TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)
     EXPECT_EQ(poste.messages.size(), 1);
     EXPECT_TRUE(poste.pda.donnees.bStationModifiee);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
 }
 
 TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)
@@ -178,8 +170,8 @@ TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)
     poste.pda.EnregistrerConfiguration(false);
 
     EXPECT_TRUE(poste.messages.isEmpty());
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 1001, 1002, 2001, 3001}));
-    EXPECT_EQ(details(20), (QList<qint64>{3}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 1002, 2001, 3001}));
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{3}));
     // The reload shows the station selected since.
     EXPECT_EQ(poste.pda.configurationAffichee(), 20);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S3"}));

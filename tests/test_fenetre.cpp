@@ -55,14 +55,6 @@ const QString questionStation = QStringLiteral("La configuration a été modifi�
 const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
 const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
 
-// Detail rows of a configuration as type * 1000 + key, sorted.
-QList<qint64> details(qint64 idPDAC)
-{
-    return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
-                                           "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
-                                .arg(idPDAC));
-}
-
 qint64 attachementsDesAutres()
 {
     return serveur::entiers("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$SYSTEM_FLAG = 0 "
@@ -362,8 +354,8 @@ TEST_F(Fenetre, ClicDansLaListeDesStations)
             QTest::mouseClick(vue("tvStation")->viewport(), Qt::LeftButton, {}, zoneVide(vue("tvStation")));
 
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionStation} : QStringList{});
-        EXPECT_EQ(details(10), c.details10);
-        EXPECT_EQ(details(20), (QList<qint64>{2}));
+        EXPECT_EQ(serveur::details(10), c.details10);
+        EXPECT_EQ(serveur::details(20), (QList<qint64>{2}));
         EXPECT_EQ(affichee(), c.affichee);
         EXPECT_FALSE(modifiee());
         // The lists are those of the configuration shown, freshly loaded.
@@ -391,14 +383,14 @@ TEST_F(Fenetre, Valider)
     cliquer("btnValider");
     EXPECT_EQ(script.questions, QStringList{questionValider});
     EXPECT_TRUE(modifiee());
-    EXPECT_EQ(details(10), (QList<qint64>{1, 3}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 3}));
     EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2"}));
 
     // "Oui": written to the configuration shown, then reloaded in label order.
     script.reponses = {true};
     cliquer("btnValider");
     EXPECT_EQ(script.questions.size(), 2);
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 3}));
     EXPECT_FALSE(modifiee());
     EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2", "S3"}));
     EXPECT_EQ(script.curseursPendantDialogue, (QList<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
@@ -457,7 +449,7 @@ TEST_F(Fenetre, QuitterEtFermer)
         }
         EXPECT_EQ(attachementsDesAutres(), attachements - 1);
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionQuitter} : QStringList{});
-        EXPECT_EQ(details(10), c.details10);
+        EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(script.erreurs.size(), c.echec ? 1 : 0);
         if (c.echec)
             EXPECT_TRUE(script.erreurs.value(0).startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
@@ -534,7 +526,7 @@ TEST_F(Fenetre, ServeurPerduPendantLaSession)
     ouvrir();
     EXPECT_TRUE(script.erreurs.isEmpty()) << script.erreurs.join('\n').toStdString();
     EXPECT_EQ(affichee(), 10);
-    EXPECT_EQ(details(10), QList<qint64>{1});
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
 }
 
 // Every printable ISO8859_1 character reaches the screen as it is stored, in a
@@ -623,7 +615,7 @@ TEST_F(Fenetre, BoitesDeDialogue)
     }
     cliquer("btnValider");
     EXPECT_FALSE(modifiee());
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2}));
 
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_TYPE <> 0)"});
     cliquer("btnSecteur_Ajouter_Un");

@@ -14,13 +14,6 @@
 
 namespace {
 
-QList<qint64> details(qint64 idPDAC)
-{
-    return serveur::entiers(QStringLiteral("SELECT PCDE_TYPE * 1000 + PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL "
-                                           "WHERE PCDE_IDPDAC = %1 ORDER BY 1")
-                                .arg(idPDAC));
-}
-
 qint64 attachements(qint64 pid)
 {
     return serveur::entiers(QStringLiteral("SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = %1").arg(pid))
@@ -119,7 +112,7 @@ TEST_F(Programme, FermetureAvecOuiEnregistre)
     xdotool({"windowactivate", "--sync", question, "key", "o"});
     ASSERT_TRUE(programme.waitForFinished(10000));
     EXPECT_EQ(programme.exitCode(), 0);
-    EXPECT_EQ(details(10), (QList<qint64>{1, 2}));
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2}));
 }
 
 TEST_F(Programme, UnSignalTermineSansEnregistrer)
@@ -136,6 +129,6 @@ TEST_F(Programme, UnSignalTermineSansEnregistrer)
         EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme.exitCode(), 128 + signal);
         EXPECT_EQ(attachements(pid), 0);
-        EXPECT_EQ(details(10), QList<qint64>{1});
+        EXPECT_EQ(serveur::details(10), QList<qint64>{1});
     }
 }
