@@ -1,7 +1,7 @@
 #include "app/LigneDeCommande.h"
 
 #include "app/Configuration.h"
-#include "ui/Dialogues.h"
+#include "app/Traductions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "app/LigneDeCommande.h"
 #include "app/Signaux.h"
+#include "app/Traductions.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>

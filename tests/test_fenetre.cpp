@@ -1,5 +1,7 @@
 #include "Outils.h"
 
+#include "app/Traductions.h"
+
 #include "ui/Controles.h"
 #include "ui/ufrmPrincipale.h"
 

@@ -1,13 +1,8 @@
 #include "ui/Dialogues.h"
 
 #include <QCoreApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
-
-#include <memory>
 
 namespace {
 
@@ -35,14 +30,4 @@ void signalerErreur(QWidget* fenetre, const QString& texte)
 TInteractions interactionsStandard()
 {
     return {confirmer, signalerErreur, [] { QCoreApplication::exit(0); }};
-}
-
-void installerTraductionsQt(QCoreApplication& application)
-{
-    auto traduction = std::make_unique<QTranslator>();
-    if (!traduction->load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return;
-    application.installTranslator(traduction.get());
-    traduction.release()->setParent(&application);
 }

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QCoreApplication;
 class QWidget;
 
 // What the window asks of the operator and of the application, in one place
@@ -19,6 +18,3 @@ struct TInteractions {
 
 // Modal message boxes titled "Confirmer" and "Erreur", and the end of the event loop.
 TInteractions interactionsStandard();
-
-// Qt's own texts in French, when the translations are installed.
-void installerTraductionsQt(QCoreApplication& application);
