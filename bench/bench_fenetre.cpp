@@ -92,6 +92,9 @@ protected:
     }
 };
 
+// Errors of the layers below the window end the benchmark.
+[[noreturn]] void refuser(const QString& texte) { throw std::runtime_error(texte.toStdString()); }
+
 template <class T>
 T* controle(QWidget& fenetre, const char* nom)
 {
@@ -281,7 +284,7 @@ std::vector<Deplacements> deplacerParLaFenetre(TfrmPrincipale& f, const QString&
     TListe& dispo = modele(vueDispo);
     TListe& util = modele(controle<TListeVue>(f, "tvArticleUtil"));
     auto* ajouter = controle<QAbstractButton>(f, "btnArticle_Ajouter_Un");
-    const Peintures peintures(vueDispo->viewport());
+    Peintures peintures(vueDispo->viewport());
     std::vector<Deplacements> resultats;
     for (const Position& p : positions) {
         Deplacements d{QStringLiteral("%1, ligne %2").arg(configuration, p.nom), {}, {}, 0};
@@ -316,16 +319,20 @@ void cliquerStation(TfrmPrincipale& f, Reponses& r, qint64 idPDAC)
     verifierAffichee(f, r, idPDAC);
 }
 
-QString tailles(const TfrmPrincipale& f)
+QString tailles(TfrmPrincipale& f)
 {
-    auto& cat = const_cast<TConfigurationPda&>(f.configuration()).donnees.categorie(TCategorie::Article);
-    return QStringLiteral("dispo %1, util %2").arg(cat.dispo.taille()).arg(cat.util.taille());
+    return QStringLiteral("dispo %1, util %2")
+        .arg(modele(controle<TListeVue>(f, "tvArticleDispo")).taille())
+        .arg(modele(controle<TListeVue>(f, "tvArticleUtil")).taille());
 }
+
+// The server the windows created from now on connect to.
+void utiliser(const ProgramData& donnees) { qputenv("PROGRAMDATA", donnees.chemin().toUtf8()); }
 
 // The window of the program on this server, on the article page.
 std::unique_ptr<TfrmPrincipale> ouvrirFenetre(const ProgramData& donnees, Reponses& r)
 {
-    qputenv("PROGRAMDATA", donnees.chemin().toUtf8());
+    utiliser(donnees);
     auto f = std::make_unique<TfrmPrincipale>(r.interactions());
     f->show();
     QCoreApplication::processEvents();
@@ -391,12 +398,12 @@ struct Ouvertures {
 // A first load on a fresh connection: the window created until shown and
 // painted, ConnecterBase alone, and the same statements on a bare connection
 // and through isql-fb. What each opened is closed untimed.
-Ouvertures mesurerOuvertures(const Banc& banc, qint64 premiere)
+Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint64 premiere)
 {
+    utiliser(donnees);
     Ouvertures o;
     const QStringList chargement = instructionsChargement(premiere);
     const Script lecture(QStringList{QStringLiteral("SET HEADING OFF"), instructionStations()} + chargement);
-    const auto refuser = [](const QString& texte) { throw std::runtime_error(texte.toStdString()); };
     std::unique_ptr<TfrmPrincipale> fenetre;
     std::unique_ptr<TConfigurationPda> pda;
     std::unique_ptr<fb::Connexion> brute;
@@ -451,6 +458,16 @@ void ecrireDeplacements(const std::vector<Deplacements>& deplacements)
                QString::number(d.repeints).rightJustified(10) + QStringLiteral("  µs"));
 }
 
+// Median of the ratios of the runs of a round: the actions of a round run one
+// after the other, so each ratio sees one state of a busy machine.
+double rapportApparie(const Mesures& a, const Mesures& b)
+{
+    Serie rapports;
+    for (size_t i = 0; i < a.temps.valeurs.size(); ++i)
+        rapports.ajouter(a.temps.valeurs[i] / b.temps.valeurs[i]);
+    return rapports.mediane();
+}
+
 // The offscreen platform warns at each window shown that it passes no size hints on: noise here.
 QtMessageHandler gestionnaireQt = nullptr;
 void filtrerMessages(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
@@ -461,7 +478,6 @@ void filtrerMessages(QtMsgType type, const QMessageLogContext& contexte, const Q
 
 int executerBanc(const Banc& banc, const Banc& banc2)
 {
-    const auto refuser = [](const QString& texte) { throw std::runtime_error(texte.toStdString()); };
     auto pda = std::make_unique<TConfigurationPda>(refuser);
     pda->dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
     remplir(pda->dbZelvor, nombreArticles);
@@ -475,7 +491,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     Reponses reponses;
     auto fenetre = ouvrirFenetre(donnees, reponses);
     const Chargements chargements = mesurerChargements(banc, *fenetre, reponses, *pda, true);
-    const Ouvertures ouvertures = mesurerOuvertures(banc, premiere);
+    const Ouvertures ouvertures = mesurerOuvertures(banc, donnees, premiere);
 
     // Moves on the large configuration, then on the first, which uses almost nothing.
     cliquerStation(*fenetre, reponses, grandeConfiguration);
@@ -572,8 +588,10 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     ecrire(QStringLiteral("Objectifs (médianes ; mesure / limite) :"));
     const auto rapport = [](const Mesures& a, double b) { return a.temps.mediane() / b; };
     const QString fois = QStringLiteral("×");
+    const QString apparie = QStringLiteral("  même rapport, apparié (médiane des rapports par essai)");
     objectif(QStringLiteral("Clic → repeint ≤ 1,10 × ChargerConfiguration seule"),
              rapport(chargements.clic, chargements.seule.temps.mediane()), 1.10, fois);
+    objectif(apparie, rapportApparie(chargements.clic, chargements.seule), 1.10, fois);
     objectif(QStringLiteral("  ChargerConfiguration seule ≤ 1,2 × le plus bas des planchers"),
              rapport(chargements.seule, chargements.plancher()), 1.2, fois);
     objectif(QStringLiteral("  clic → repeint ≤ 1,32 × plancher fb::Requete"),
@@ -582,6 +600,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
              rapport(chargements.clic, chargements.isqlNette.mediane()), 1.32, fois);
     objectif(QStringLiteral("Ouverture de la fenêtre ≤ 1,10 × ConnecterBase seule"),
              rapport(ouvertures.fenetre, ouvertures.connecterBase.temps.mediane()), 1.10, fois);
+    objectif(apparie, rapportApparie(ouvertures.fenetre, ouvertures.connecterBase), 1.10, fois);
     objectif(QStringLiteral("  ConnecterBase ≤ 1,2 × plancher connexion neuve fb::Requete"),
              rapport(ouvertures.connecterBase, ouvertures.brute.temps.mediane()), 1.2, fois);
     objectif(QStringLiteral("  ouverture ≤ 1,32 × plancher connexion neuve fb::Requete"),
@@ -612,6 +631,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
              (programme2.picMio - vide.picMio) / (programme.picMio - vide.picMio), 11, fois);
     objectif(QStringLiteral("  clic → repeint ≤ 1,10 × ChargerConfiguration seule"),
              rapport(chargements2.clic, chargements2.seule.temps.mediane()), 1.10, fois);
+    objectif(apparie, rapportApparie(chargements2.clic, chargements2.seule), 1.10, fois);
     objectif(QStringLiteral("  mémoire du programme ≤ 300 octets par élément"), parElement(programme2, elements2), 300,
              octets);
     return 0;
