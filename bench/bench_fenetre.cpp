@@ -589,9 +589,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     const auto rapport = [](const Mesures& a, double b) { return a.temps.mediane() / b; };
     const QString fois = QStringLiteral("×");
     const QString apparie = QStringLiteral("  même rapport, apparié (médiane des rapports par essai)");
+    const QString minima = QStringLiteral("  même rapport, sur les minima (essais les moins dérangés)");
+    const auto rapportMinima = [](const Mesures& a, const Mesures& b) { return a.temps.min() / b.temps.min(); };
     objectif(QStringLiteral("Clic → repeint ≤ 1,10 × ChargerConfiguration seule"),
              rapport(chargements.clic, chargements.seule.temps.mediane()), 1.10, fois);
     objectif(apparie, rapportApparie(chargements.clic, chargements.seule), 1.10, fois);
+    objectif(minima, rapportMinima(chargements.clic, chargements.seule), 1.10, fois);
     objectif(QStringLiteral("  ChargerConfiguration seule ≤ 1,2 × le plus bas des planchers"),
              rapport(chargements.seule, chargements.plancher()), 1.2, fois);
     objectif(QStringLiteral("  clic → repeint ≤ 1,32 × plancher fb::Requete"),
@@ -601,6 +604,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     objectif(QStringLiteral("Ouverture de la fenêtre ≤ 1,10 × ConnecterBase seule"),
              rapport(ouvertures.fenetre, ouvertures.connecterBase.temps.mediane()), 1.10, fois);
     objectif(apparie, rapportApparie(ouvertures.fenetre, ouvertures.connecterBase), 1.10, fois);
+    objectif(minima, rapportMinima(ouvertures.fenetre, ouvertures.connecterBase), 1.10, fois);
     objectif(QStringLiteral("  ConnecterBase ≤ 1,2 × plancher connexion neuve fb::Requete"),
              rapport(ouvertures.connecterBase, ouvertures.brute.temps.mediane()), 1.2, fois);
     objectif(QStringLiteral("  ouverture ≤ 1,32 × plancher connexion neuve fb::Requete"),
@@ -632,6 +636,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     objectif(QStringLiteral("  clic → repeint ≤ 1,10 × ChargerConfiguration seule"),
              rapport(chargements2.clic, chargements2.seule.temps.mediane()), 1.10, fois);
     objectif(apparie, rapportApparie(chargements2.clic, chargements2.seule), 1.10, fois);
+    objectif(minima, rapportMinima(chargements2.clic, chargements2.seule), 1.10, fois);
     objectif(QStringLiteral("  mémoire du programme ≤ 300 octets par élément"), parElement(programme2, elements2), 300,
              octets);
     return 0;
