@@ -10,8 +10,33 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+namespace {
+
+volatile std::sig_atomic_t enfant = 0;
+
+void surSignal(int numero)
+{
+    if (enfant > 0)
+        ::kill(enfant, SIGTERM);
+    std::_Exit(128 + numero);
+}
+
+}  // namespace
+
+void arreterSurSignal()
+{
+    for (int numero : {SIGINT, SIGTERM})
+        std::signal(numero, surSignal);
+}
+
+SuiviEnfant::SuiviEnfant(qint64 pid) { enfant = std::sig_atomic_t(pid); }
+
+SuiviEnfant::~SuiviEnfant() { enfant = 0; }
 
 std::vector<double> Serie::triees() const
 {

@@ -14,6 +14,19 @@
 #include <functional>
 #include <vector>
 
+// Ends the benchmark at once on SIGINT or SIGTERM, and the child process it
+// follows with it. To call before the client library loads: the library keeps
+// these signals from ending the process, but calls the handlers it finds.
+void arreterSurSignal();
+// While it lives, that child process ends with the benchmark.
+class SuiviEnfant {
+public:
+    explicit SuiviEnfant(qint64 pid);
+    ~SuiviEnfant();
+    SuiviEnfant(const SuiviEnfant&) = delete;
+    SuiviEnfant& operator=(const SuiviEnfant&) = delete;
+};
+
 constexpr qint64 grandeConfiguration = 1000;  // PDAC_ID of the configuration measured
 constexpr int nombreStations = 1000;          // two configurations each
 constexpr int nombreParCategorie = 2000;

@@ -226,6 +226,7 @@ Empreinte empreinteProgramme(const Banc& serveur, fb::Connexion& surveillance, q
     if (!programme.waitForStarted())
         throw std::runtime_error("configuration-pda ne démarre pas");
     const QString pid = QString::number(programme.processId());
+    const SuiviEnfant suivi(programme.processId());
     QByteArray sortie;
     const auto echec = [&](const QString& texte) {
         programme.kill();
@@ -646,6 +647,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
 
 int main(int argc, char** argv)
 {
+    arreterSurSignal();
     QApplication application(argc, argv);
     gestionnaireQt = qInstallMessageHandler(filtrerMessages);
     const QStringList arguments = application.arguments();

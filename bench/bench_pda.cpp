@@ -274,6 +274,7 @@ int executerBanc(const Banc& banc)
 
 int main(int argc, char** argv)
 {
+    arreterSurSignal();
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     if (arguments.size() < 3 || arguments.size() > 4) {

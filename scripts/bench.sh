@@ -26,7 +26,12 @@ ESSAIS=${2:-7}
 TEMPORAIRE=0
 DEMARRE=0
 TRAVAIL=
+ENFANT=
 nettoyer() {
+    if [[ -n $ENFANT ]]; then
+        kill -TERM "$ENFANT" 2>/dev/null || true
+        wait "$ENFANT" 2>/dev/null || true
+    fi
     if [[ -n $TRAVAIL ]]; then
         bash "$FB" arreter "$TRAVAIL/serveur" >/dev/null || true
         rm -rf -- "$TRAVAIL"
@@ -41,11 +46,22 @@ if [[ -z $DOSSIER ]]; then
     TEMPORAIRE=1
     DOSSIER=$(mktemp -d "${TMPDIR:-/tmp}/bench_pda.XXXXXX")
 fi
-# The second server, and the runtime folder of the offscreen runs.
+# The second server, the runtime folder of the offscreen runs and the
+# programs' temporary files: all gone with this folder, however they end.
 TRAVAIL=$(mktemp -d "${TMPDIR:-/tmp}/bench_fenetre.XXXXXX")
 DOSSIER2=$TRAVAIL/serveur
-export XDG_RUNTIME_DIR=$TRAVAIL/xdg
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR=$TRAVAIL/xdg TMPDIR=$TRAVAIL/tmp
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$TMPDIR"
+
+# In the background, so that a signal runs the trap at once and stops it.
+lancer() {
+    local code=0
+    "$@" &
+    ENFANT=$!
+    wait "$ENFANT" || code=$?
+    ENFANT=
+    return "$code"
+}
 
 port_ouvert() { timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null; }
 # The first free port from $1 on, other than $2.
@@ -77,7 +93,7 @@ if [[ -n ${BENCH_CPU_SERVEUR:-} ]]; then
     EPINGLE=(taskset -c "$AUTRES")
     echo "serveurs sur le CPU $BENCH_CPU_SERVEUR, bancs sur $AUTRES"
 fi
-"${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
+lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
-QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
+lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
