@@ -122,28 +122,36 @@ void TConfigurationPda::ecrire(const fb::Sql& sql)
     qryEcriture.liberer();
 }
 
+QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
+{
+    QList<fb::Sql> instructions;
+    for (TCategorie c : OrdreEnregistrement) {
+        const TCategorieDonnees& cat = donnees.categorie(c);
+        for (int i = 0; i < cat.dispo.taille(); ++i) {
+            const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
+            // Every row of the item goes, not only the one loaded: a duplicate
+            // row would otherwise keep it used. Negative keys stay untouched.
+            if (e.idPCDE > 0)
+                instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+                                 << m_idPDACAffiche.value() << " AND PCDE_TYPE = " << cat.def.code
+                                 << " AND PCDE_IDDATA = " << e.IDData << " AND PCDE_ID > 0");
+        }
+        for (int i = 0; i < cat.util.taille(); ++i) {
+            const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
+            if (e.idPCDE == 0)
+                instructions << (fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
+                                 << m_idPDACAffiche.value() << ", " << cat.def.code << ", " << e.IDData << ")");
+        }
+    }
+    return instructions;
+}
+
 void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement)
 {
     try {
         TransEcriture.demarrer();
-        for (TCategorie c : OrdreEnregistrement) {
-            TCategorieDonnees& cat = donnees.categorie(c);
-            for (int i = 0; i < cat.dispo.taille(); ++i) {
-                const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
-                // Every row of the item goes, not only the one loaded: a duplicate
-                // row would otherwise keep it used. Negative keys stay untouched.
-                if (e.idPCDE > 0)
-                    ecrire(fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
-                           << m_idPDACAffiche.value() << " AND PCDE_TYPE = " << cat.def.code
-                           << " AND PCDE_IDDATA = " << e.IDData << " AND PCDE_ID > 0");
-            }
-            for (int i = 0; i < cat.util.taille(); ++i) {
-                const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
-                if (e.idPCDE == 0)
-                    ecrire(fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
-                           << m_idPDACAffiche.value() << ", " << cat.def.code << ", " << e.IDData << ")");
-            }
-        }
+        for (const fb::Sql& instruction : instructionsEnregistrement())
+            ecrire(instruction);
         TransEcriture.valider();
     } catch (const std::exception& e) {
         qryEcriture.abandonner();

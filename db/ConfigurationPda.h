@@ -33,6 +33,9 @@ public:
     std::optional<qint64> configurationAffichee() const { return m_idPDACAffiche; }
 
     static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
+    // The statements a save would write now, in its order: the difference
+    // between the lists and the detail rows found when they were loaded.
+    QList<fb::Sql> instructionsEnregistrement() const;
 
 private:
     template <class Lecture>

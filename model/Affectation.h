@@ -29,6 +29,7 @@ public:
     bool bStationModifiee = false;
 
     TCategorieDonnees& categorie(TCategorie c) { return m_categories[size_t(c)]; }
+    const TCategorieDonnees& categorie(TCategorie c) const { return m_categories[size_t(c)]; }
     std::array<TCategorieDonnees, 4>& categories() { return m_categories; }
 
     // Moves the selected entry of source to the end of cible.

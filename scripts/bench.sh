@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds in Release and runs bench_pda against a private Firebird server of
-# its own, stopped at the end whatever happens.
+# Builds in Release and runs the benchmarks against private Firebird servers
+# of their own, stopped at the end whatever happens: bench_pda (loads, moves
+# and saves without the window), then bench_fenetre (the window offscreen, the
+# program's memory, ten times the articles), which also needs a second server
+# on an empty database.
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #
-# DOSSIER keeps the server folder and its filled database for the next run;
-# without it everything lives in a temporary folder removed at the end.
+# DOSSIER keeps the first server's folder and its filled database for the next
+# run; without it everything lives in a temporary folder removed at the end.
+# The second server always starts empty in a temporary folder.
 # Environment: BENCH_PORT=N first port tried (default 30700);
-#   BENCH_CPU_SERVEUR=N pins the server to CPU N and the benchmark to the
+#   BENCH_CPU_SERVEUR=N pins the servers to CPU N and the benchmarks to the
 #   others, for runs that do not depend on where the scheduler puts them.
 set -euo pipefail
 RACINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,30 +19,61 @@ cd "$RACINE"
 FB=$RACINE/scripts/fbserveur.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target bench_pda
+cmake --build build -j2 --target bench_pda bench_fenetre configuration-pda
 
-if [[ -n ${1:-} ]]; then
-    DOSSIER=$1
-    TEMPORAIRE=0
-else
-    DOSSIER=$(mktemp -d "${TMPDIR:-/tmp}/bench_pda.XXXXXX")
-    TEMPORAIRE=1
-fi
+DOSSIER=${1:-}
 ESSAIS=${2:-7}
-
+TEMPORAIRE=0
 DEMARRE=0
+TRAVAIL=
+ENFANT=
 nettoyer() {
+    if [[ -n $ENFANT ]]; then
+        kill -TERM "$ENFANT" 2>/dev/null || true
+        wait "$ENFANT" 2>/dev/null || true
+    fi
+    if [[ -n $TRAVAIL ]]; then
+        bash "$FB" arreter "$TRAVAIL/serveur" >/dev/null || true
+        rm -rf -- "$TRAVAIL"
+    fi
     if (( DEMARRE )); then bash "$FB" arreter "$DOSSIER" >/dev/null || true; fi
     if (( TEMPORAIRE )); then rm -rf -- "$DOSSIER"; fi
 }
 trap nettoyer EXIT
 trap 'exit 130' INT TERM
 
+if [[ -z $DOSSIER ]]; then
+    TEMPORAIRE=1
+    DOSSIER=$(mktemp -d "${TMPDIR:-/tmp}/bench_pda.XXXXXX")
+fi
+# The second server, the runtime folder of the offscreen runs and the
+# programs' temporary files: all gone with this folder, however they end.
+TRAVAIL=$(mktemp -d "${TMPDIR:-/tmp}/bench_fenetre.XXXXXX")
+DOSSIER2=$TRAVAIL/serveur
+export XDG_RUNTIME_DIR=$TRAVAIL/xdg TMPDIR=$TRAVAIL/tmp
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$TMPDIR"
+
+# In the background, so that a signal runs the trap at once and stops it.
+lancer() {
+    local code=0
+    "$@" &
+    ENFANT=$!
+    wait "$ENFANT" || code=$?
+    ENFANT=
+    return "$code"
+}
+
 port_ouvert() { timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null; }
-PORT=${BENCH_PORT:-30700}
-while port_ouvert "$PORT"; do
-    (( PORT++ < ${BENCH_PORT:-30700} + 100 )) || { echo "bench.sh: aucun port libre" >&2; exit 1; }
-done
+# The first free port from $1 on, other than $2.
+port_libre() {
+    local p=$1
+    while [[ $p == "${2:-}" ]] || port_ouvert "$p"; do
+        (( p++ < $1 + 100 )) || { echo "bench.sh: aucun port libre" >&2; return 1; }
+    done
+    echo "$p"
+}
+PORT=$(port_libre "${BENCH_PORT:-30700}")
+PORT2=$(port_libre $(( PORT + 1 )) "$PORT")
 
 FB_MOTDEPASSE=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 export FB_MOTDEPASSE
@@ -47,12 +82,18 @@ export FB_MOTDEPASSE
 if (( TEMPORAIRE )); then DEMARRE=1; fi
 bash "$FB" demarrer "$DOSSIER" "$PORT" -
 DEMARRE=1
-echo "machine : $(nproc) cœurs, $(uname -r)"
+bash "$FB" demarrer "$DOSSIER2" "$PORT2" -
+echo "machine : $(nproc) cœurs, $(uname -r) ; charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 EPINGLE=()
 if [[ -n ${BENCH_CPU_SERVEUR:-} ]]; then
-    taskset -a -p -c "$BENCH_CPU_SERVEUR" "$(<"$DOSSIER/firebird.pid")" >/dev/null
+    for d in "$DOSSIER" "$DOSSIER2"; do
+        taskset -a -p -c "$BENCH_CPU_SERVEUR" "$(<"$d/firebird.pid")" >/dev/null
+    done
     AUTRES=$(seq 0 $(( $(nproc) - 1 )) | grep -vx "$BENCH_CPU_SERVEUR" | paste -sd,)
     EPINGLE=(taskset -c "$AUTRES")
-    echo "serveur sur le CPU $BENCH_CPU_SERVEUR, banc sur $AUTRES"
+    echo "serveurs sur le CPU $BENCH_CPU_SERVEUR, bancs sur $AUTRES"
 fi
-"${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
+lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
+echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
+echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,389 @@
+#include "Commun.h"
+
+#include "app/Configuration.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+volatile std::sig_atomic_t enfant = 0;
+
+void surSignal(int numero)
+{
+    if (enfant > 0)
+        ::kill(enfant, SIGTERM);
+    std::_Exit(128 + numero);
+}
+
+}  // namespace
+
+void arreterSurSignal()
+{
+    for (int numero : {SIGINT, SIGTERM})
+        std::signal(numero, surSignal);
+}
+
+SuiviEnfant::SuiviEnfant(qint64 pid) { enfant = std::sig_atomic_t(pid); }
+
+SuiviEnfant::~SuiviEnfant() { enfant = 0; }
+
+std::vector<double> Serie::triees() const
+{
+    std::vector<double> t = valeurs;
+    std::sort(t.begin(), t.end());
+    return t;
+}
+
+double Serie::mediane() const
+{
+    const std::vector<double> t = triees();
+    const size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+}
+
+double Serie::quantile(double q) const
+{
+    const std::vector<double> t = triees();
+    return t[std::min(t.size() - 1, size_t(q * t.size()))];
+}
+
+double Serie::min() const { return *std::min_element(valeurs.begin(), valeurs.end()); }
+
+double Serie::max() const { return *std::max_element(valeurs.begin(), valeurs.end()); }
+
+Serie moins(const Serie& s, double v)
+{
+    Serie r;
+    for (double x : s.valeurs)
+        r.ajouter(x - v);
+    return r;
+}
+
+double cpuClient()
+{
+    double ms = 0;
+    for (int qui : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage r{};
+        getrusage(qui, &r);
+        ms += (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    }
+    return ms;
+}
+
+double cpuFil()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+double cpuProcessus(const QString& pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name: state is field 3, utime 14, stime 15.
+    const QList<QByteArray> champs = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (champs.size() < 13)
+        return 0;
+    return (champs[11].toLongLong() + champs[12].toLongLong()) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
+void ecrire(const QString& ligne)
+{
+    std::puts(ligne.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString nombre(double v) { return QString::number(v, 'f', 1).rightJustified(10); }
+
+void entete(int essais)
+{
+    ecrire(QStringLiteral("\n%1%2%3%4%5%6  unité")
+               .arg(QStringLiteral("%1 essais après un de chauffe ; CPU = médianes").arg(essais).leftJustified(largeurNom),
+                    QStringLiteral("médiane").rightJustified(10), QStringLiteral("min").rightJustified(10),
+                    QStringLiteral("max").rightJustified(10), QStringLiteral("CPU cli.").rightJustified(10),
+                    QStringLiteral("CPU serv.").rightJustified(10)));
+    separateur();
+}
+
+void separateur() { ecrire(QString(largeurNom + 5 * 10 + 6, '-')); }
+
+void ligne(const QString& nom, const Serie& s, const QString& unite, const Mesures* cpu)
+{
+    QString texte = nom.leftJustified(largeurNom) + nombre(s.mediane()) + nombre(s.min()) + nombre(s.max());
+    texte += cpu ? nombre(cpu->client.mediane()) + nombre(cpu->serveur.mediane()) : QString(20, ' ');
+    ecrire(texte + QStringLiteral("  ") + unite);
+}
+
+void ligne(const QString& nom, const Mesures& m) { ligne(nom, m.temps, QStringLiteral("ms"), &m); }
+
+void ligneValeur(const QString& nom, double v, const QString& unite)
+{
+    ecrire(nom.leftJustified(largeurNom) + nombre(v) + QString(40, ' ') + QStringLiteral("  ") + unite);
+}
+
+void objectif(const QString& nom, double mesure, double limite, const QString& unite)
+{
+    ecrire(QStringLiteral("%1 %2 / %3 %4  %5")
+               .arg(nom.leftJustified(largeurNom), QString::number(mesure, 'f', 2), QString::number(limite, 'f', 2),
+                    unite, mesure <= limite ? QStringLiteral("ATTEINT") : QStringLiteral("MANQUÉ")));
+}
+
+long memoireMaxKo()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
+}
+
+Banc::Banc(const QString& dossierServeur, const QString& portServeur)
+    : dossier(dossierServeur), port(portServeur), motDePasse(qEnvironmentVariable("FB_MOTDEPASSE"))
+{
+    if (motDePasse.isEmpty())
+        throw std::runtime_error("FB_MOTDEPASSE est vide");
+    QFile pid(dossier + QStringLiteral("/firebird.pid"));
+    if (pid.open(QIODevice::ReadOnly))
+        pidServeur = QString::fromLatin1(pid.readAll().trimmed());
+}
+
+QStringList Banc::parametres() const
+{
+    TEnr_Config config;
+    config.IPServeur = adresse();
+    return parametresConnexion(config, motDePasse);
+}
+
+void Banc::mesurer(Mesures& m, bool chauffe, const std::function<void()>& action) const
+{
+    const double client = cpuClient();
+    const double serveur = cpuProcessus(pidServeur);
+    const double ms = chronometrer(action);
+    if (chauffe)
+        return;
+    m.temps.ajouter(ms);
+    m.client.ajouter(cpuClient() - client);
+    m.serveur.ajouter(cpuProcessus(pidServeur) - serveur);
+}
+
+void Banc::isql(const QString& fichier) const
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("bash"), {QStringLiteral(DOSSIER_SOURCES "/scripts/fbserveur.sh"), QStringLiteral("isql"),
+                                     dossier, port, QStringLiteral("-"), QStringLiteral("-q"), QStringLiteral("-bail"),
+                                     QStringLiteral("-i"), fichier});
+    p.waitForFinished(-1);
+    const QByteArray erreurs = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !erreurs.trimmed().isEmpty())
+        throw std::runtime_error("isql-fb : " + erreurs.toStdString());
+}
+
+Script::Script(const QStringList& instructions)
+{
+    if (!fichier.open())
+        throw std::runtime_error("fichier temporaire impossible à créer");
+    fichier.write((instructions.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toLatin1());
+    fichier.close();
+}
+
+void executer(fb::Connexion& c, const QStringList& instructions)
+{
+    fb::Transaction t(c, fb::Transaction::Mode::Ecriture);
+    t.demarrer();
+    fb::Requete r(t);
+    for (const QString& sql : instructions) {
+        r.definirSql(fb::sqlLibre(sql));
+        r.preparer();
+        r.executer();
+        r.liberer();
+    }
+    t.valider();
+}
+
+QList<qint64> entiers(fb::Connexion& c, const QString& sql)
+{
+    fb::Transaction t(c, fb::Transaction::Mode::Lecture);
+    t.demarrer();
+    fb::Requete r(t);
+    r.definirSql(fb::sqlLibre(sql));
+    r.ouvrir();
+    QList<qint64> valeurs;
+    for (; !r.finDeDonnees(); r.suivant())
+        valeurs << r.entier(0);
+    r.liberer();
+    t.valider();
+    return valeurs;
+}
+
+qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<const char*>& entiers,
+                      const std::vector<const char*>& textes)
+{
+    fb::Transaction t(c, fb::Transaction::Mode::Lecture);
+    t.demarrer();
+    fb::Requete r(t);
+    r.definirSql(fb::sqlLibre(sql));
+    r.preparer();
+    r.ouvrir();
+    std::vector<int> colonnesEntieres, colonnesTexte;
+    for (const char* nom : entiers)
+        colonnesEntieres.push_back(r.indice(nom));
+    for (const char* nom : textes)
+        colonnesTexte.push_back(r.indice(nom));
+    qint64 lignes = 0;
+    qint64 somme = 0;  // keeps the reads from being optimised away
+    for (; !r.finDeDonnees(); r.suivant()) {
+        ++lignes;
+        for (int i : colonnesEntieres)
+            somme += r.entier(i);
+        for (int i : colonnesTexte)
+            somme += r.texte(i).size();
+    }
+    r.fermer();
+    r.liberer();
+    t.valider();
+    return lignes + (somme == -1);
+}
+
+const QString& instructionStations()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID");
+    return sql;
+}
+
+QStringList instructionsChargement(qint64 idPDAC)
+{
+    QStringList chargement;
+    for (const TDefinitionCategorie& def : Categories)
+        chargement << TConfigurationPda::instructionChargement(def, idPDAC).texte();
+    return chargement;
+}
+
+qint64 lireChargement(fb::Connexion& c, const QStringList& chargement)
+{
+    qint64 lignes = 0;
+    for (size_t k = 0; k < Categories.size(); ++k)
+        lignes += lireSansGarder(c, chargement[k], {Categories[k].colonneCle, "PCDE_ID"}, {Categories[k].colonneLibelle});
+    return lignes;
+}
+
+namespace {
+
+// Label of row :i of a loop, modulo a prime: a multiplicative shuffle, so that
+// label order is unrelated to key order.
+QString libelles(const QStringList& prefixes, int modulo)
+{
+    QString cas = QStringLiteral("CASE MOD(:i, %1)").arg(prefixes.size());
+    for (int i = 0; i < prefixes.size(); ++i)
+        cas += QStringLiteral(" WHEN %1 THEN '%2'").arg(i).arg(prefixes[i]);
+    return cas + QStringLiteral(" END || MOD(:i * 7919, %1)").arg(modulo);
+}
+
+// The first prime above n: labels then repeat no more often at a million articles than at a hundred thousand.
+int premierApres(int n)
+{
+    for (int p = n + 1;; ++p) {
+        bool premier = true;
+        for (int d = 2; premier && d * d <= p; ++d)
+            premier = p % d != 0;
+        if (premier)
+            return p;
+    }
+}
+
+// corps run for i = 1..n on the server.
+QString boucle(int n, const QString& corps)
+{
+    return QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= %1) DO BEGIN %2 i = i + 1; END END")
+        .arg(n)
+        .arg(corps);
+}
+
+}  // namespace
+
+void remplir(fb::Connexion& c, int totalArticles)
+{
+    const qint64 articles = entiers(c, QStringLiteral("SELECT COUNT(*) FROM ARTICLE")).value(0);
+    const qint64 details = entiers(c, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL")).value(0);
+    if (articles == totalArticles && details > 0) {
+        ecrire(QStringLiteral("Base existante réutilisée (%1 articles, %2 lignes de détail)").arg(articles).arg(details));
+        return;
+    }
+    if (articles != 0 || details != 0)
+        throw std::runtime_error("base partiellement remplie : utiliser un dossier vide");
+
+    QStringList sql;
+    sql << boucle(nombreStations,
+                  QStringLiteral("INSERT INTO STATION VALUES (:i, %1); "
+                                 "INSERT INTO PDA_CONFIGURATION VALUES (2 * :i - 1, :i); "
+                                 "INSERT INTO PDA_CONFIGURATION VALUES (2 * :i, :i);")
+                      .arg(libelles({"Quai ", "Entrepôt ", "Réception ", "Dépôt "}, 1009)));
+    const QStringList prefixes[] = {{"Secteur ", "Secteur épicerie ", "Secteur crèmerie "},
+                                    {"Groupe ", "Groupe pâtisserie ", "Groupe boissons "},
+                                    {"Article ", "Article ", "Article crème ", "Article ", "Article pâté ",
+                                     "Article ", "Élément ", "Article ", "Article thé ", "Article "},
+                                    {"Filtre ", "Filtre été ", "Filtre à emporter "}};
+    for (const TDefinitionCategorie& def : Categories) {
+        const int n = def.categorie == TCategorie::Article ? totalArticles : nombreParCategorie;
+        sql << boucle(n, QStringLiteral("INSERT INTO %1 VALUES (:i, %2);")
+                             .arg(QLatin1String(def.table), libelles(prefixes[size_t(def.categorie)], premierApres(n))));
+        const QString inserer =
+            QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) ");
+        sql << inserer + QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE MOD(%3, 2) = 0")
+                             .arg(grandeConfiguration)
+                             .arg(def.code)
+                             .arg(QLatin1String(def.colonneCle), QLatin1String(def.table));
+        for (int pas : {7, 13})
+            sql << inserer + QStringLiteral("SELECT PDAC_ID, %1, MOD(PDAC_ID * %2, %3) + 1 FROM PDA_CONFIGURATION "
+                                            "WHERE PDAC_ID <> %4")
+                                 .arg(def.code)
+                                 .arg(pas)
+                                 .arg(n)
+                                 .arg(grandeConfiguration);
+    }
+    const double ms = chronometrer([&] { executer(c, sql); });
+    // Indexes were created on empty tables: a database in service has real selectivities.
+    QStringList statistiques;
+    fb::Transaction t(c, fb::Transaction::Mode::Lecture);
+    t.demarrer();
+    fb::Requete r(t);
+    r.definirSql(fb::Sql("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    r.ouvrir();
+    for (; !r.finDeDonnees(); r.suivant())
+        statistiques << QStringLiteral("SET STATISTICS INDEX ") + r.texte(0);
+    r.liberer();
+    t.valider();
+    executer(c, statistiques);
+    ecrire(QStringLiteral("Base remplie (%1 articles) en %2 s").arg(totalArticles).arg(ms / 1000, 0, 'f', 1));
+}
+
+const Position positions[3] = {{QStringLiteral("au début"), [](int) { return 0; }},
+                               {QStringLiteral("au milieu"), [](int n) { return n / 2; }},
+                               {QStringLiteral("à la fin"), [](int n) { return n - 1; }}};
+
+int ligneDeConfiguration(const TAffectation& d, qint64 idPDAC)
+{
+    for (int i = 0; i < d.lstStation.size(); ++i)
+        if (d.lstStation[i].IDPDAC == idPDAC)
+            return i;
+    throw std::runtime_error("configuration absente de la liste des stations");
+}
+
+void afficher(TConfigurationPda& pda, qint64 idPDAC)
+{
+    pda.donnees.tvStation.selectionner(ligneDeConfiguration(pda.donnees, idPDAC));
+    pda.ChargerConfiguration();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+// What the benchmark programs share: statistics, the printed table, the
+// private server measured, its floors (isql-fb and a bare fetch) and the large
+// catalogue it is filled with.
+
+#include "db/ConfigurationPda.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+// Ends the benchmark at once on SIGINT or SIGTERM, and the child process it
+// follows with it. To call before the client library loads: the library keeps
+// these signals from ending the process, but calls the handlers it finds.
+void arreterSurSignal();
+// While it lives, that child process ends with the benchmark.
+class SuiviEnfant {
+public:
+    explicit SuiviEnfant(qint64 pid);
+    ~SuiviEnfant();
+    SuiviEnfant(const SuiviEnfant&) = delete;
+    SuiviEnfant& operator=(const SuiviEnfant&) = delete;
+};
+
+constexpr qint64 grandeConfiguration = 1000;  // PDAC_ID of the configuration measured
+constexpr int nombreStations = 1000;          // two configurations each
+constexpr int nombreParCategorie = 2000;
+constexpr int nombreArticles = 100000;
+
+using Horloge = std::chrono::steady_clock;
+
+template <class F>
+double chronometrer(F&& f)  // ms
+{
+    const auto debut = Horloge::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Horloge::now() - debut).count();
+}
+
+struct Serie {
+    std::vector<double> valeurs;
+
+    void ajouter(double v) { valeurs.push_back(v); }
+    std::vector<double> triees() const;
+    double mediane() const;
+    double quantile(double q) const;
+    double min() const;
+    double max() const;
+};
+
+Serie moins(const Serie& s, double v);
+
+// CPU of this process and of the children it waited for (isql-fb), in ms.
+double cpuClient();
+// CPU of this thread in µs: tells a slow move from a preempted one.
+double cpuFil();
+// CPU of a process in ms, in clock ticks: only meaningful over long operations.
+double cpuProcessus(const QString& pid);
+
+// Wall time of each run, with the CPU each side spent in it.
+struct Mesures {
+    Serie temps, client, serveur;
+};
+
+constexpr int largeurNom = 62;
+
+void ecrire(const QString& ligne);
+QString nombre(double v);
+// Column titles of the tables of ligne(): runs, median, min, max, CPU.
+void entete(int essais);
+void separateur();
+void ligne(const QString& nom, const Serie& s, const QString& unite, const Mesures* cpu = nullptr);
+void ligne(const QString& nom, const Mesures& m);
+void ligneValeur(const QString& nom, double v, const QString& unite);
+void objectif(const QString& nom, double mesure, double limite, const QString& unite);
+
+long memoireMaxKo();
+
+// A private server started by scripts/fbserveur.sh, and how runs are timed against it.
+struct Banc {
+    QString dossier;
+    QString port;
+    QString motDePasse;
+    QString pidServeur;
+    int essais = 7;
+
+    // DOSSIER and PORT of a started server; the password comes from FB_MOTDEPASSE.
+    Banc(const QString& dossierServeur, const QString& portServeur);
+
+    QString adresse() const { return QStringLiteral("127.0.0.1/") + port; }
+    QStringList parametres() const;
+
+    // Times action into m with the CPU each side spent in it, unless it is a warm-up run.
+    void mesurer(Mesures& m, bool chauffe, const std::function<void()>& action) const;
+
+    // isql-fb running the file through fbserveur.sh, output discarded.
+    void isql(const QString& fichier) const;
+};
+
+// A script file that lives as long as the object.
+struct Script {
+    QTemporaryFile fichier;
+    explicit Script(const QStringList& instructions);
+    QString chemin() const { return fichier.fileName(); }
+};
+
+void executer(fb::Connexion& c, const QStringList& instructions);
+QList<qint64> entiers(fb::Connexion& c, const QString& sql);
+
+// Every row, with these columns read and dropped, in a read transaction of its
+// own like each load of the program. Returns the number of rows.
+qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<const char*>& entiers = {},
+                      const std::vector<const char*>& textes = {});
+
+const QString& instructionStations();
+// The four load statements of a configuration, in loading order.
+QStringList instructionsChargement(qint64 idPDAC);
+// The bare fetch of those statements with the columns the program reads; returns the rows.
+qint64 lireChargement(fb::Connexion& c, const QStringList& chargement);
+
+// Stations, categories and configurations generated server-side, with this
+// many articles; half of each category used by grandeConfiguration, two items
+// per category by each of the others. A database already filled so is reused.
+void remplir(fb::Connexion& c, int articles);
+
+// Where a move takes its entry from, in a list of n entries.
+struct Position {
+    QString nom;
+    int (*ligne)(int n);
+};
+extern const Position positions[3];
+
+int ligneDeConfiguration(const TAffectation& d, qint64 idPDAC);
+// Selects the configuration in the station list and loads it, as a click does.
+void afficher(TConfigurationPda& pda, qint64 idPDAC);
