@@ -58,11 +58,9 @@ CREATE TABLE FILTRE (
 CREATE INDEX IX_PCDE_PDAC_TYPE_DATA
     ON PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA);
 
--- Lists are displayed ordered by label.
-CREATE INDEX IX_STATION_NOM     ON STATION (STA_NOM);
-CREATE INDEX IX_ASE_LIBELLE     ON ARTICLE_SECTEUR (ASE_LIBELLE);
-CREATE INDEX IX_GAR_LIBELLE     ON ARTICLE_GROUPE (GAR_LIBELLE);
-CREATE INDEX IX_ART_NOM         ON ARTICLE (ART_NOM);
-CREATE INDEX IX_FIL_LIBELLE     ON FILTRE (FIL_LIBELLE);
+-- No index on the labels: a load reads a whole table in label order, and one
+-- sort of it does that in table order, where walking an index would visit the
+-- table's pages at random (at a million articles, most of them outside the
+-- page cache).
 
 COMMIT;

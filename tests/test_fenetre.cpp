@@ -702,3 +702,52 @@ TEST(Traductions, TextesDeQtEnFrancais)
     installerTraductionsQt(*QCoreApplication::instance());
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annuler"));
 }
+
+// After entries come and go, what is on screen is what a full repaint draws:
+// the rows moved as pixels and the ones painted again agree.
+TEST(ListeVue, LEcranSuitLesDeplacements)
+{
+    TListe liste;
+    {
+        TListe::Remplissage remplissage(liste);
+        for (int i = 0; i < 2000; ++i)
+            remplissage.ajouter({QStringLiteral("Article %1").arg(i, 4, 10, QLatin1Char('0')), i});
+    }
+    QWidget fenetre;
+    TListeVue vue(liste, &fenetre);
+    vue.setGeometry(16, 24, 305, 489);
+    fenetre.resize(340, 540);
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    const int h = vue.visualRect(liste.index(0)).height();
+
+    const auto aLEcran = [&] {
+        QCoreApplication::processEvents();
+        const QRect zone(vue.viewport()->mapTo(&fenetre, QPoint(0, 0)), vue.viewport()->size());
+        return fenetre.screen()->grabWindow(fenetre.winId(), zone.x(), zone.y(), zone.width(), zone.height()).toImage();
+    };
+    const auto entree = [](int i) { return TEntree{QStringLiteral("Nouvelle %1").arg(i), i}; };
+    const struct {
+        const char* nom;
+        int defilement;  // first row shown, -1 for the end
+        std::function<void()> action;
+    } cas[] = {
+        {"retrait en tête", 0, [&] { liste.retirer(0); }},
+        {"retrait au milieu de l'écran", 0, [&] { liste.retirer(10); }},
+        {"retrait de la ligne sélectionnée", 0, [&] { liste.selectionner(5); liste.retirer(5); liste.selectionner(5); }},
+        {"ajout à la fin, hors de l'écran", 0, [&] { liste.ajouter(entree(1)); }},
+        {"retrait au-dessus de l'écran", 500, [&] { liste.retirer(100); }},
+        {"retrait d'une ligne coupée en haut", 500, [&] { liste.retirer(vue.indexAt(QPoint(5, 1)).row()); }},
+        {"retrait en bas, liste au bout", -1, [&] { liste.retirer(liste.taille() - 1); }},
+        {"ajout à la fin, liste au bout", -1, [&] { liste.ajouter(entree(2)); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        vue.verticalScrollBar()->setValue(c.defilement < 0 ? vue.verticalScrollBar()->maximum() : c.defilement * h + h / 2);
+        aLEcran();
+        c.action();
+        const QImage ecran = aLEcran();
+        const QImage attendu = vue.viewport()->grab().toImage().convertToFormat(ecran.format());
+        EXPECT_EQ(ecran, attendu);
+    }
+}

@@ -16,8 +16,8 @@ TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(&liste, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int debut) {
-        lignesDeplacees(debut);
+    connect(&liste, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int debut, int fin) {
+        lignesDeplacees(debut, -(fin - debut + 1));
     });
 }
 
@@ -139,17 +139,22 @@ void TListeVue::paintEvent(QPaintEvent* event)
     const QModelIndex courant = currentIndex();
     const bool focus = hasFocus() || viewport()->hasFocus();
     const int n = lignes();
-    const int premiere = std::max(0, (event->rect().top() + verticalOffset()) / m_hauteur);
-    const int derniere = std::min(n - 1, (event->rect().bottom() + verticalOffset()) / m_hauteur);
-    for (int ligne = premiere; ligne <= derniere; ++ligne) {
-        const QModelIndex index = model()->index(ligne, 0, rootIndex());
-        option.rect = visualRect(index);
-        option.state = etat;
-        if (selectionModel()->isSelected(index))
-            option.state |= QStyle::State_Selected;
-        if (focus && index == courant)
-            option.state |= QStyle::State_HasFocus;
-        itemDelegateForIndex(index)->paint(&peintre, option, index);
+    // Only the rows the region touches: after a move that is a row or two.
+    int peinte = -1;
+    for (const QRect& zone : event->region()) {
+        const int premiere = std::max(peinte + 1, (zone.top() + verticalOffset()) / m_hauteur);
+        const int derniere = std::min(n - 1, (zone.bottom() + verticalOffset()) / m_hauteur);
+        for (int ligne = premiere; ligne <= derniere; ++ligne) {
+            const QModelIndex index = model()->index(ligne, 0, rootIndex());
+            option.rect = visualRect(index);
+            option.state = etat;
+            if (selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (focus && index == courant)
+                option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&peintre, option, index);
+            peinte = ligne;
+        }
     }
 }
 
@@ -172,14 +177,17 @@ void TListeVue::updateGeometries()
 void TListeVue::rowsInserted(const QModelIndex& parent, int debut, int fin)
 {
     QAbstractItemView::rowsInserted(parent, debut, fin);
-    lignesDeplacees(debut);
+    lignesDeplacees(debut, fin - debut + 1);
 }
 
-void TListeVue::lignesDeplacees(int debut)
+void TListeVue::lignesDeplacees(int debut, int nombre)
 {
     updateGeometries();
-    if (debut * m_hauteur - verticalOffset() < viewport()->height())
-        viewport()->update();
+    // The rows on screen from debut on move by nombre rows; the pixels move
+    // with them and only the rows uncovered are painted again.
+    const int haut = std::max(0, debut * m_hauteur - verticalOffset());
+    if (haut < viewport()->height())
+        viewport()->scroll(0, nombre * m_hauteur, QRect(0, haut, viewport()->width(), viewport()->height() - haut));
 }
 
 QItemSelectionModel::SelectionFlags TListeVue::selectionCommand(const QModelIndex& index, const QEvent* event) const

@@ -45,8 +45,8 @@ protected:
 private:
     int lignes() const { return model()->rowCount(rootIndex()); }
     int ligneA(int y) const;  // the row at height y of the viewport, -1 past the end
-    // Rows from debut on moved: repaints them when they are on screen.
-    void lignesDeplacees(int debut);
+    // Rows inserted (nombre > 0) or removed (nombre < 0) at debut.
+    void lignesDeplacees(int debut, int nombre);
 
     int m_hauteur = 1;
     bool m_pressionPrincipale = false;
