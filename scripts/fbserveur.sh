@@ -130,6 +130,10 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $dir/security3.fdb
 TempDirectories = $dir/tmp
+# 128 MiB of 16 KiB pages, Firebird's default being 32 MiB: the working set
+# of a load over a million articles, which the default would read from disk
+# again and again.
+DefaultDbCachePages = 8192
 EOF
     mv -f "$tmp" "$dir/firebird.conf"
 

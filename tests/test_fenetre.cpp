@@ -740,6 +740,7 @@ TEST(ListeVue, LEcranSuitLesDeplacements)
         {"retrait d'une ligne coupée en haut", 500, [&] { liste.retirer(vue.indexAt(QPoint(5, 1)).row()); }},
         {"retrait en bas, liste au bout", -1, [&] { liste.retirer(liste.taille() - 1); }},
         {"ajout à la fin, liste au bout", -1, [&] { liste.ajouter(entree(2)); }},
+        {"défilement", 300, [&] { vue.verticalScrollBar()->setValue(vue.verticalScrollBar()->value() + 3 * h + 5); }},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -174,6 +174,12 @@ void TListeVue::updateGeometries()
     QAbstractItemView::updateGeometries();
 }
 
+void TListeVue::scrollContentsBy(int dx, int dy)
+{
+    // The rows move as pixels; only those uncovered are painted.
+    viewport()->scroll(dx, dy);
+}
+
 void TListeVue::rowsInserted(const QModelIndex& parent, int debut, int fin)
 {
     QAbstractItemView::rowsInserted(parent, debut, fin);
