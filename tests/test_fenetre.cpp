@@ -70,6 +70,14 @@ QPoint centreLigne(TListeVue* vue, int ligne) { return vue->visualRect(vue->mode
 
 QPoint zoneVide(TListeVue* vue) { return {vue->viewport()->width() / 2, vue->viewport()->height() - 4}; }
 
+// A list of n entries "Article 000000", "Article 000001"...
+void remplirArticles(TListe& liste, int n)
+{
+    TListe::Remplissage remplissage(liste);
+    for (int i = 0; i < n; ++i)
+        remplissage.ajouter({QStringLiteral("Article %1").arg(i, 6, 10, QLatin1Char('0')), i});
+}
+
 class Fenetre : public testing::Test {
 protected:
     void SetUp() override
@@ -641,11 +649,7 @@ TEST_F(Fenetre, BoitesDeDialogue)
 TEST(ListeVue, GrandeListe)
 {
     TListe liste;
-    {
-        TListe::Remplissage remplissage(liste);
-        for (int i = 0; i < 100000; ++i)
-            remplissage.ajouter({QStringLiteral("Article %1").arg(i, 6, 10, QLatin1Char('0')), i});
-    }
+    remplirArticles(liste, 100000);
     QWidget fenetre;
     TListeVue vue(liste, &fenetre);
     vue.setGeometry(16, 24, 305, 489);
@@ -708,11 +712,7 @@ TEST(Traductions, TextesDeQtEnFrancais)
 TEST(ListeVue, LEcranSuitLesDeplacements)
 {
     TListe liste;
-    {
-        TListe::Remplissage remplissage(liste);
-        for (int i = 0; i < 2000; ++i)
-            remplissage.ajouter({QStringLiteral("Article %1").arg(i, 4, 10, QLatin1Char('0')), i});
-    }
+    remplirArticles(liste, 2000);
     QWidget fenetre;
     TListeVue vue(liste, &fenetre);
     vue.setGeometry(16, 24, 305, 489);
