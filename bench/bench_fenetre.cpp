@@ -534,17 +534,22 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                .arg(QGuiApplication::platformName())
                .arg(nombreArticles)
                .arg(elements));
-    entete(banc.essais);
-    ligne(QStringLiteral("Clic sur la grande configuration → listes remplies, repeint"), chargements.clic);
-    ligne(QStringLiteral("ChargerConfiguration seule, sans fenêtre"), chargements.seule);
-    ligne(QStringLiteral("  plancher fb::Requete : lecture + colonnes (%1 lignes)").arg(chargements.lignes),
-          chargements.lecture);
-    ligne(QStringLiteral("  isql-fb : démarrage + connexion (SELECT trivial)"), chargements.isqlDemarrage);
-    ligne(QStringLiteral("  isql-fb : 4 requêtes, moins démarrage"), chargements.isqlNette, QStringLiteral("ms"));
-    ecrire(QStringLiteral("  (grande configuration : %1 ; pages lues hors du cache du serveur de %2 pages : %3)")
-               .arg(chargements.tailles)
-               .arg(chargements.pagesCache)
-               .arg(chargements.pagesLues));
+    // The lines both catalogues report; the floors of isql-fb only for the first.
+    const auto ecrireChargements = [](const Banc& b, const Chargements& c, const auto& isql) {
+        entete(b.essais);
+        ligne(QStringLiteral("Clic sur la grande configuration → listes remplies, repeint"), c.clic);
+        ligne(QStringLiteral("ChargerConfiguration seule, sans fenêtre"), c.seule);
+        ligne(QStringLiteral("  plancher fb::Requete : lecture + colonnes (%1 lignes)").arg(c.lignes), c.lecture);
+        isql();
+        ecrire(QStringLiteral("  (grande configuration : %1 ; pages lues hors du cache du serveur de %2 pages : %3)")
+                   .arg(c.tailles)
+                   .arg(c.pagesCache)
+                   .arg(c.pagesLues));
+    };
+    ecrireChargements(banc, chargements, [&] {
+        ligne(QStringLiteral("  isql-fb : démarrage + connexion (SELECT trivial)"), chargements.isqlDemarrage);
+        ligne(QStringLiteral("  isql-fb : 4 requêtes, moins démarrage"), chargements.isqlNette, QStringLiteral("ms"));
+    });
     ecrire(QStringLiteral("Première ouverture, connexion neuve (stations et 1re configuration, %1 lignes) :")
                .arg(ouvertures.lignes));
     ligne(QStringLiteral("  fenêtre créée → montrée et peinte"), ouvertures.fenetre);
@@ -569,15 +574,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     ecrire(QStringLiteral("\nDix fois les articles : %1 articles, %2 éléments (seconde base)")
                .arg(articlesDixFois)
                .arg(elements2));
-    entete(banc2.essais);
-    ligne(QStringLiteral("Clic sur la grande configuration → listes remplies, repeint"), chargements2.clic);
-    ligne(QStringLiteral("ChargerConfiguration seule, sans fenêtre"), chargements2.seule);
-    ligne(QStringLiteral("  plancher fb::Requete : lecture + colonnes (%1 lignes)").arg(chargements2.lignes),
-          chargements2.lecture);
-    ecrire(QStringLiteral("  (grande configuration : %1 ; pages lues hors du cache du serveur de %2 pages : %3)")
-               .arg(chargements2.tailles)
-               .arg(chargements2.pagesCache)
-               .arg(chargements2.pagesLues));
+    ecrireChargements(banc2, chargements2, [] {});
     ligneValeur(QStringLiteral("Mémoire max. du programme, %1 éléments (prêt en %2 s)")
                     .arg(elements2)
                     .arg(programme2.secondes, 0, 'f', 1),

@@ -255,6 +255,14 @@ trouver_instance() {
     fi
 }
 
+# SIGKILL to the server $pid of folder $dir (the caller's), and wait until it is gone.
+tuer_pid() {
+    kill -KILL "$pid" 2>/dev/null || true
+    local debut=$SECONDS
+    while pid_actif "$dir" >/dev/null && (( SECONDS - debut < 5 )); do sleep 0.02; done
+    ! pid_actif "$dir" >/dev/null || erreur "le pid $pid survit à SIGKILL"
+}
+
 arreter() {
     (( $# == 1 )) || usage
     local dir pid debut
@@ -266,10 +274,7 @@ arreter() {
     done
     if pid_actif "$dir" >/dev/null; then
         echo "fbserveur.sh: pid $pid toujours actif après ${DELAI_ARRET} s, SIGKILL" >&2
-        kill -KILL "$pid" 2>/dev/null || true
-        debut=$SECONDS
-        while pid_actif "$dir" >/dev/null && (( SECONDS - debut < 5 )); do sleep 0.1; done
-        ! pid_actif "$dir" >/dev/null || erreur "impossible d'arrêter le pid $pid"
+        tuer_pid
     fi
     rm -f "$dir/firebird.pid"
     echo "Firebird arrêté ($dir)"
@@ -291,12 +296,9 @@ statut() {
 # No clean stop: the server dies as in a crash, with its transactions in flight.
 tuer() {
     (( $# == 1 )) || usage
-    local dir pid debut
+    local dir pid
     trouver_instance "$1" || return 0
-    kill -KILL "$pid" 2>/dev/null || true
-    debut=$SECONDS
-    while pid_actif "$dir" >/dev/null && (( SECONDS - debut < 5 )); do sleep 0.02; done
-    ! pid_actif "$dir" >/dev/null || erreur "le pid $pid survit à SIGKILL"
+    tuer_pid
     rm -f "$dir/firebird.pid"
     echo "Firebird tué ($dir, pid $pid)"
 }
