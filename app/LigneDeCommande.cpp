@@ -1,7 +1,7 @@
 #include "app/LigneDeCommande.h"
 
-#include "app/Configuration.h"
-#include "app/Traductions.h"
+#include "demarrage/Configuration.h"
+#include "demarrage/Traductions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // given on the first line of standard input. Typed at a terminal, the
 // password is not echoed.
 
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
 #include "app/LigneDeCommande.h"
-#include "app/Signaux.h"
-#include "app/Traductions.h"
+#include "demarrage/Signaux.h"
+#include "demarrage/Traductions.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "Commun.h"
 
-#include "app/Configuration.h"
+#include "demarrage/Configuration.h"
 
 #include <QFile>
 #include <QProcess>
@@ -199,35 +199,6 @@ Script::Script(const QStringList& instructions)
     fichier.close();
 }
 
-void executer(fb::Connexion& c, const QStringList& instructions)
-{
-    fb::Transaction t(c, fb::Transaction::Mode::Ecriture);
-    t.demarrer();
-    fb::Requete r(t);
-    for (const QString& sql : instructions) {
-        r.definirSql(fb::sqlLibre(sql));
-        r.preparer();
-        r.executer();
-        r.liberer();
-    }
-    t.valider();
-}
-
-QList<qint64> entiers(fb::Connexion& c, const QString& sql)
-{
-    fb::Transaction t(c, fb::Transaction::Mode::Lecture);
-    t.demarrer();
-    fb::Requete r(t);
-    r.definirSql(fb::sqlLibre(sql));
-    r.ouvrir();
-    QList<qint64> valeurs;
-    for (; !r.finDeDonnees(); r.suivant())
-        valeurs << r.entier(0);
-    r.liberer();
-    t.valider();
-    return valeurs;
-}
-
 qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<const char*>& entiers,
                       const std::vector<const char*>& textes)
 {
@@ -255,13 +226,6 @@ qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<co
     r.liberer();
     t.valider();
     return lignes + (somme == -1);
-}
-
-const QString& instructionStations()
-{
-    static const QString sql = QStringLiteral(
-        "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID");
-    return sql;
 }
 
 QStringList instructionsChargement(qint64 idPDAC)
@@ -374,16 +338,3 @@ const Position positions[3] = {{QStringLiteral("au début"), [](int) { return 0;
                                {QStringLiteral("au milieu"), [](int n) { return n / 2; }},
                                {QStringLiteral("à la fin"), [](int n) { return n - 1; }}};
 
-int ligneDeConfiguration(const TAffectation& d, qint64 idPDAC)
-{
-    for (int i = 0; i < d.lstStation.size(); ++i)
-        if (d.lstStation[i].IDPDAC == idPDAC)
-            return i;
-    throw std::runtime_error("configuration absente de la liste des stations");
-}
-
-void afficher(TConfigurationPda& pda, qint64 idPDAC)
-{
-    pda.donnees.tvStation.selectionner(ligneDeConfiguration(pda.donnees, idPDAC));
-    pda.ChargerConfiguration();
-}

@@ -5,6 +5,7 @@
 // catalogue it is filled with.
 
 #include "db/ConfigurationPda.h"
+#include "soutien/Soutien.h"
 
 #include <QString>
 #include <QStringList>
@@ -109,15 +110,15 @@ struct Script {
     QString chemin() const { return fichier.fileName(); }
 };
 
-void executer(fb::Connexion& c, const QStringList& instructions);
-QList<qint64> entiers(fb::Connexion& c, const QString& sql);
+using soutien::afficher;
+using soutien::entiers;
+using soutien::executer;
 
 // Every row, with these columns read and dropped, in a read transaction of its
 // own like each load of the program. Returns the number of rows.
 qint64 lireSansGarder(fb::Connexion& c, const QString& sql, const std::vector<const char*>& entiers = {},
                       const std::vector<const char*>& textes = {});
 
-const QString& instructionStations();
 // The four load statements of a configuration, in loading order.
 QStringList instructionsChargement(qint64 idPDAC);
 // The bare fetch of those statements with the columns the program reads; returns the rows.
@@ -135,6 +136,3 @@ struct Position {
 };
 extern const Position positions[3];
 
-int ligneDeConfiguration(const TAffectation& d, qint64 idPDAC);
-// Selects the configuration in the station list and loads it, as a click does.
-void afficher(TConfigurationPda& pda, qint64 idPDAC);

@@ -13,11 +13,12 @@
 
 #include "Commun.h"
 
-#include "app/Demarrage.h"
-#include "app/MotDePasse.h"
-#include "ui/Controles.h"
+#include "demarrage/Demarrage.h"
+#include "demarrage/MotDePasse.h"
+#include "soutien/SoutienFenetre.h"
 #include "ui/ufrmPrincipale.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,18 +94,11 @@ protected:
 };
 
 // Errors of the layers below the window end the benchmark.
-[[noreturn]] void refuser(const QString& texte) { throw std::runtime_error(texte.toStdString()); }
+[[noreturn]] void refuser(const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); }
 
-template <class T>
-T* controle(QWidget& fenetre, const char* nom)
-{
-    T* c = fenetre.findChild<T*>(QLatin1String(nom));
-    if (!c)
-        throw std::runtime_error(std::string("contrôle absent : ") + nom);
-    return c;
-}
-
-TListe& modele(TListeVue* vue) { return *static_cast<TListe*>(vue->model()); }
+using soutien::controle;
+using soutien::ligneDeConfiguration;
+using soutien::modele;
 
 // Shows the "Article" page: its 100,000-entry lists are the ones drawn.
 void pageArticle(TfrmPrincipale& f)
@@ -404,7 +398,7 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
     utiliser(donnees);
     Ouvertures o;
     const QStringList chargement = instructionsChargement(premiere);
-    const Script lecture(QStringList{QStringLiteral("SET HEADING OFF"), instructionStations()} + chargement);
+    const Script lecture(QStringList{QStringLiteral("SET HEADING OFF"), TConfigurationPda::instructionStations().texte()} + chargement);
     std::unique_ptr<TfrmPrincipale> fenetre;
     std::unique_ptr<TConfigurationPda> pda;
     std::unique_ptr<fb::Connexion> brute;
@@ -438,7 +432,7 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
                [&] {
                    brute = std::make_unique<fb::Connexion>();
                    brute->ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
-                   o.lignes = lireSansGarder(*brute, instructionStations(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
+                   o.lignes = lireSansGarder(*brute, TConfigurationPda::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
                    o.lignes += lireChargement(*brute, chargement);
                },
                [&] { brute.reset(); }},

@@ -94,7 +94,7 @@ void restaurer(TConfigurationPda& pda, const Changements& ch)
 
 int executerBanc(const Banc& banc)
 {
-    TConfigurationPda pda([&](const QString& texte) { throw std::runtime_error(texte.toStdString()); });
+    TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); });
     pda.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
     remplir(pda.dbZelvor, nombreArticles);
     const long memoireInitialeKo = memoireMaxKo();
@@ -109,7 +109,7 @@ int executerBanc(const Banc& banc)
         const bool chauffe = i == 0;
         banc.mesurer(stations, chauffe, [&] { pda.ChargerStations(); });
         banc.mesurer(requeteStations, chauffe,
-                     [&] { lireSansGarder(pda.dbZelvor, instructionStations(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"}); });
+                     [&] { lireSansGarder(pda.dbZelvor, TConfigurationPda::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"}); });
         banc.mesurer(configuration, chauffe, [&] { afficher(pda, grandeConfiguration); });
         banc.mesurer(lectureSeule, chauffe, [&] {
             for (const QString& sql : chargement)

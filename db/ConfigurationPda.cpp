@@ -41,8 +41,7 @@ void TConfigurationPda::ChargerStations()
     donnees.tvStation.vider();
     donnees.lstStation.clear();
     lire([this] {
-        qryLecture.definirSql(fb::Sql(
-            "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID"));
+        qryLecture.definirSql(instructionStations());
         qryLecture.preparer();
         qryLecture.ouvrir();
         const int id = qryLecture.indice("STA_ID");
@@ -60,6 +59,12 @@ void TConfigurationPda::ChargerStations()
     });
     donnees.tvStation.selectionner(0);
     ChargerConfiguration();
+}
+
+fb::Sql TConfigurationPda::instructionStations()
+{
+    return fb::Sql(
+        "SELECT DISTINCT STA_ID, PDAC_ID, STA_NOM FROM STATION INNER JOIN PDA_CONFIGURATION ON PDAC_IDSTA = STA_ID");
 }
 
 fb::Sql TConfigurationPda::instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC)
@@ -122,42 +127,51 @@ void TConfigurationPda::ecrire(const fb::Sql& sql)
     qryEcriture.liberer();
 }
 
-QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
+QList<fb::Sql> TConfigurationPda::instructions(qint64 idPDAC, const TDifference& difference)
 {
     QList<fb::Sql> instructions;
     for (TCategorie c : OrdreEnregistrement) {
-        const TCategorieDonnees& cat = donnees.categorie(c);
-        for (int i = 0; i < cat.dispo.taille(); ++i) {
-            const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
-            // Every row of the item goes, not only the one loaded: a duplicate
-            // row would otherwise keep it used. Negative keys stay untouched.
-            if (e.idPCDE > 0)
-                instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
-                                 << m_idPDACAffiche.value() << " AND PCDE_TYPE = " << cat.def.code
-                                 << " AND PCDE_IDDATA = " << e.IDData << " AND PCDE_ID > 0");
-        }
-        for (int i = 0; i < cat.util.taille(); ++i) {
-            const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
-            if (e.idPCDE == 0)
-                instructions << (fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
-                                 << m_idPDACAffiche.value() << ", " << cat.def.code << ", " << e.IDData << ")");
-        }
+        const int code = Categories[std::size_t(c)].code;
+        // Every positive row of the item goes, not only the one loaded: a
+        // duplicate row would otherwise keep it used. Negative keys stay.
+        for (qint64 cle : difference[c].retraits)
+            instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+                             << idPDAC << " AND PCDE_TYPE = " << code << " AND PCDE_IDDATA = " << cle
+                             << " AND PCDE_ID > 0");
+        for (qint64 cle : difference[c].ajouts)
+            instructions << (fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
+                             << idPDAC << ", " << code << ", " << cle << ")");
     }
     return instructions;
+}
+
+QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
+{
+    return instructions(m_idPDACAffiche.value_or(0), donnees.difference());
+}
+
+void TConfigurationPda::ecrireDifference(qint64 idPDAC, const TDifference& difference)
+{
+    try {
+        TransEcriture.demarrer();
+        for (const fb::Sql& instruction : instructions(idPDAC, difference))
+            ecrire(instruction);
+        TransEcriture.valider();
+    } catch (...) {
+        qryEcriture.abandonner();
+        TransEcriture.abandonner();
+        throw;
+    }
 }
 
 void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement)
 {
     try {
-        TransEcriture.demarrer();
-        for (const fb::Sql& instruction : instructionsEnregistrement())
-            ecrire(instruction);
-        TransEcriture.valider();
+        ecrireDifference(m_idPDACAffiche.value_or(0), donnees.difference());
     } catch (const std::exception& e) {
-        qryEcriture.abandonner();
-        TransEcriture.abandonner();
         signalerErreur(QStringLiteral("Erreur lors de l'enregistrement. (") + QString::fromUtf8(e.what()) +
-                       QLatin1Char(')'));
+                           QLatin1Char(')'),
+                       e);
     }
     if (!bSansRechargement)
         ChargerConfiguration();

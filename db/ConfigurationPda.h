@@ -11,11 +11,16 @@
 // configuration into and out of the lists of the model.
 class TConfigurationPda {
 public:
-    // Shows an error to the operator (a modal box in the window).
-    using Signalement = std::function<void(const QString&)>;
+    // Shows an error to the operator (a modal box in the window); cause is the
+    // database's failure behind it, null when there is none.
+    using Signalement = std::function<void(const QString& texte, const fb::Erreur* cause)>;
 
     explicit TConfigurationPda(Signalement signalerErreur);
 
+    // Declared in the order their lifetimes need: the transactions use the
+    // connection and the queries their transaction, so they are built after
+    // them and destroyed before them (a query's cursor, then its transaction,
+    // then the attachment).
     fb::Connexion dbZelvor;
     fb::Transaction transLectureGlobale{dbZelvor, fb::Transaction::Mode::Lecture};
     fb::Transaction TransEcriture{dbZelvor, fb::Transaction::Mode::Ecriture};
@@ -28,13 +33,24 @@ public:
     void ChargerConfiguration();
     void EnregistrerConfiguration(bool bSansRechargement);
 
-    void signalerErreur(const QString& texte) const { m_signalerErreur(texte); }
+    // Writes the difference to a configuration in one read-write transaction
+    // of its own, with the statements of a save: committed at the end, rolled
+    // back on the first error, which goes on to the caller.
+    void ecrireDifference(qint64 idPDAC, const TDifference& difference);
+
+    void signalerErreur(const QString& texte, const std::exception& cause) const
+    {
+        m_signalerErreur(texte, dynamic_cast<const fb::Erreur*>(&cause));
+    }
     // PDAC_ID of the configuration on display, the one a save writes to.
     std::optional<qint64> configurationAffichee() const { return m_idPDACAffiche; }
 
+    static fb::Sql instructionStations();
     static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
-    // The statements a save would write now, in its order: the difference
-    // between the lists and the detail rows found when they were loaded.
+    // The statements that write a difference to a configuration: categories
+    // in the order of their codes, each one's deletions before its insertions.
+    static QList<fb::Sql> instructions(qint64 idPDAC, const TDifference& difference);
+    // The statements a save would write now.
     QList<fb::Sql> instructionsEnregistrement() const;
 
 private:

@@ -30,10 +30,10 @@ QString valeurParametre(const QStringList& parametres, const QString& cle)
 // Runs a call that releases the interface when it succeeds (detach, commit,
 // close, free...); when it fails the interface is released all the same.
 template <class I, class Appel>
-void terminer(Ref<I>& ref, IMaster* master, Appel&& appel)
+void terminer(Ref<I>& ref, const Bibliotheque& bibliotheque, Appel&& appel)
 {
     try {
-        Statut{master}([&](auto s) { appel(ref.get(), s); });
+        Statut{bibliotheque}([&](auto s) { appel(ref.get(), s); });
         (void)ref.release();
     } catch (const Erreur&) {
         ref.reset();
@@ -57,6 +57,7 @@ Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
     if (!maitre)
         throw Erreur(QStringLiteral("La bibliothèque « %1 » n'est pas un client Firebird").arg(chemin));
     m_master = maitre();
+    m_sqlstate = reinterpret_cast<SqlState>(m_lib.resolve("fb_sqlstate"));
 
     // Signals are the program's to handle: on SIGINT or SIGTERM the library
     // would otherwise shut every connection down from a thread of its own.
@@ -68,16 +69,30 @@ Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
     }
 }
 
-Statut::Statut(IMaster* master) : m_master(master), m_enveloppe(master->getStatus()) {}
-
-Statut::~Statut() { m_enveloppe.dispose(); }
-
-QString Statut::message(IStatus* statut) const
+Erreur Bibliotheque::erreur(IStatus* statut) const
 {
     char texte[4096];
     m_master->getUtilInterface()->formatStatus(texte, sizeof texte, statut);
-    return QString::fromUtf8(texte);
+    const intptr_t* vecteur = statut->getErrors();
+    QList<qint64> codes;
+    for (const intptr_t* p = vecteur; *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        if (type == isc_arg_gds)
+            codes << *p;
+        p += type == isc_arg_cstring ? 2 : 1;  // a counted string is its length, then its address
+    }
+    char sqlstate[6] = {};
+    if (m_sqlstate)
+        m_sqlstate(sqlstate, vecteur);
+    return Erreur(QString::fromUtf8(texte), std::move(codes), QString::fromLatin1(sqlstate));
 }
+
+Statut::Statut(const Bibliotheque& bibliotheque)
+    : m_bibliotheque(bibliotheque), m_enveloppe(bibliotheque.master()->getStatus())
+{
+}
+
+Statut::~Statut() { m_enveloppe.dispose(); }
 
 QString Connexion::cible(const QStringList& parametres)
 {
@@ -101,7 +116,7 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
     if (!m_bibliotheque)
         m_bibliotheque = std::make_unique<Bibliotheque>(cheminBibliotheque);
     IMaster* m = m_bibliotheque->master();
-    Statut st(m);
+    Statut st(*m_bibliotheque);
 
     Tampon dpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::DPB, nullptr, 0); }));
     const auto ajouter = [&](unsigned char balise, const QString& valeur) {
@@ -122,14 +137,14 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
 void Connexion::fermer()
 {
     if (m_attachement)
-        terminer(m_attachement, master(), [](IAttachment* a, auto s) { a->detach(s); });
+        terminer(m_attachement, bibliotheque(), [](IAttachment* a, auto s) { a->detach(s); });
 }
 
-IMaster* Connexion::master() const
+const Bibliotheque& Connexion::bibliotheque() const
 {
     if (!m_bibliotheque)
         throw Erreur(QStringLiteral("Aucune connexion à la base de données"));
-    return m_bibliotheque->master();
+    return *m_bibliotheque;
 }
 
 IAttachment* Connexion::attachement() const
@@ -144,8 +159,8 @@ void Transaction::demarrer()
     if (m_transaction)
         throw Erreur(QStringLiteral("Une transaction est déjà active"));
     IAttachment* att = m_connexion.attachement();
-    IMaster* m = m_connexion.master();
-    Statut st(m);
+    IMaster* m = m_connexion.bibliotheque().master();
+    Statut st(m_connexion.bibliotheque());
     Tampon tpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); }));
     st([&](auto s) {
         tpb->insertTag(s, m_mode == Mode::Lecture ? isc_tpb_read : isc_tpb_write);
@@ -160,14 +175,14 @@ void Transaction::demarrer()
 void Transaction::valider()
 {
     // On failure the transaction stays active so that the caller can roll it back.
-    Statut{m_connexion.master()}([&](auto s) { handle()->commit(s); });
+    Statut{m_connexion.bibliotheque()}([&](auto s) { handle()->commit(s); });
     (void)m_transaction.release();
 }
 
 void Transaction::annuler()
 {
     handle();  // throws when no transaction is active
-    terminer(m_transaction, m_connexion.master(), [](ITransaction* t, auto s) { t->rollback(s); });
+    terminer(m_transaction, m_connexion.bibliotheque(), [](ITransaction* t, auto s) { t->rollback(s); });
 }
 
 void Transaction::abandonner() noexcept
@@ -188,7 +203,7 @@ ITransaction* Transaction::handle() const
     return m_transaction.get();
 }
 
-IMaster* Requete::master() const { return m_transaction.connexion().master(); }
+const Bibliotheque& Requete::bibliotheque() const { return m_transaction.connexion().bibliotheque(); }
 
 void Requete::preparer()
 {
@@ -196,8 +211,7 @@ void Requete::preparer()
         liberer();
     IAttachment* att = m_transaction.connexion().attachement();
     ITransaction* tra = m_transaction.handle();
-    IMaster* m = master();
-    Statut st(m);
+    Statut st(bibliotheque());
     const QByteArray sql = m_sql.toLatin1();
     m_instruction.reset(st([&](auto s) {
         return att->prepare(s, tra, 0, sql.constData(), SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -241,9 +255,9 @@ void Requete::ouvrir()
     if (!m_instruction)
         preparer();
     ITransaction* tra = m_transaction.handle();
-    Statut st(master());
+    Statut st(bibliotheque());
     m_curseur.reset(st([&](auto s) { return m_instruction->openCursor(s, tra, nullptr, nullptr, m_format.get(), 0); }));
-    m_statutLecture.emplace(master());
+    m_statutLecture.emplace(bibliotheque());
     m_fin = false;
     suivant();
 }
@@ -260,7 +274,7 @@ void Requete::fermer()
     m_fin = true;
     m_statutLecture.reset();
     if (m_curseur)
-        terminer(m_curseur, master(), [](IResultSet* r, auto s) { r->close(s); });
+        terminer(m_curseur, bibliotheque(), [](IResultSet* r, auto s) { r->close(s); });
 }
 
 void Requete::liberer()
@@ -269,7 +283,7 @@ void Requete::liberer()
     m_colonnes.clear();
     m_format.reset();
     if (m_instruction)
-        terminer(m_instruction, master(), [](IStatement* i, auto s) { i->free(s); });
+        terminer(m_instruction, bibliotheque(), [](IStatement* i, auto s) { i->free(s); });
 }
 
 void Requete::executer()
@@ -277,7 +291,7 @@ void Requete::executer()
     if (!m_instruction)
         preparer();
     ITransaction* tra = m_transaction.handle();
-    Statut{master()}([&](auto s) { m_instruction->execute(s, tra, nullptr, nullptr, nullptr, nullptr); });
+    Statut{bibliotheque()}([&](auto s) { m_instruction->execute(s, tra, nullptr, nullptr, nullptr, nullptr); });
 }
 
 void Requete::abandonner() noexcept

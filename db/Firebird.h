@@ -23,8 +23,25 @@ namespace fb {
 // A failure of the database layer; the text is the server's own message.
 class Erreur : public std::runtime_error {
 public:
+    // A failure of this layer, which carries no code.
     explicit Erreur(const QString& texte) : std::runtime_error(texte.toStdString()) {}
+    // A failure the client library or the server reported.
+    Erreur(const QString& texte, QList<qint64> codes, QString sqlstate)
+        : std::runtime_error(texte.toStdString()), m_codes(std::move(codes)), m_sqlstate(std::move(sqlstate))
+    {
+    }
+
     QString texte() const { return QString::fromStdString(what()); }
+    // The error codes of the status (isc_... of <iberror.h>), most general first.
+    const QList<qint64>& codes() const { return m_codes; }
+    qint64 code() const { return m_codes.value(0); }
+    bool contient(qint64 code) const { return m_codes.contains(code); }
+    // Five characters; empty when the failure has none.
+    const QString& sqlstate() const { return m_sqlstate; }
+
+private:
+    QList<qint64> m_codes;
+    QString m_sqlstate;
 };
 
 template <class I>
@@ -41,15 +58,21 @@ public:
     explicit Bibliotheque(const QString& chemin);
     Firebird::IMaster* master() const { return m_master; }
 
+    // The failure a status holds, with its text, codes and SQLSTATE.
+    Erreur erreur(Firebird::IStatus* statut) const;
+
 private:
+    using SqlState = void (*)(char*, const intptr_t*);
+
     QLibrary m_lib;
     Firebird::IMaster* m_master = nullptr;
+    SqlState m_sqlstate = nullptr;
 };
 
 // Runs one API call with a status that turns failures into Erreur.
 class Statut {
 public:
-    explicit Statut(Firebird::IMaster* master);
+    explicit Statut(const Bibliotheque& bibliotheque);
     ~Statut();
     Statut(const Statut&) = delete;
     Statut& operator=(const Statut&) = delete;
@@ -59,14 +82,12 @@ public:
         try {
             return appel(&m_enveloppe);
         } catch (const Firebird::FbException& e) {
-            throw Erreur(message(e.getStatus()));
+            throw m_bibliotheque.erreur(e.getStatus());
         }
     }
 
 private:
-    QString message(Firebird::IStatus* statut) const;
-
-    Firebird::IMaster* m_master;
+    const Bibliotheque& m_bibliotheque;
     Firebird::ThrowStatusWrapper m_enveloppe;
 };
 
@@ -83,7 +104,7 @@ public:
     void fermer();
     bool estOuverte() const { return bool(m_attachement); }
 
-    Firebird::IMaster* master() const;
+    const Bibliotheque& bibliotheque() const;
     Firebird::IAttachment* attachement() const;
 
     // "Server:Database", or the bare database when no server is given.
@@ -152,7 +173,7 @@ private:
         unsigned decalage;
         unsigned decalageNul;
     };
-    Firebird::IMaster* master() const;
+    const Bibliotheque& bibliotheque() const;
     void verifierLigne(int colonne) const;
 
     Transaction& m_transaction;

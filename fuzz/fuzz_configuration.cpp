@@ -2,8 +2,8 @@
 // reading never fails on a file that exists, and a password setting that is
 // refused is never echoed in the error.
 
-#include "app/Configuration.h"
-#include "app/MotDePasse.h"
+#include "demarrage/Configuration.h"
+#include "demarrage/MotDePasse.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // password the client can send as it is (valid UTF-16, no NUL) and that
 // scrambles back to exactly that setting.
 
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <cstdint>
 #include <cstdlib>

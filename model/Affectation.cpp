@@ -18,3 +18,22 @@ void TAffectation::DeplacerElement(TListe& source, TListe& cible)
         source.selectionner(k <= n - 1 ? k : k - 1);
     bStationModifiee = true;
 }
+
+TDifference TAffectation::difference() const
+{
+    TDifference d;
+    for (const TCategorieDonnees& cat : m_categories) {
+        TChangements& ch = d[cat.def.categorie];
+        for (int i = 0; i < cat.dispo.taille(); ++i) {
+            const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
+            if (e.idPCDE > 0)
+                ch.retraits << e.IDData;
+        }
+        for (int i = 0; i < cat.util.taille(); ++i) {
+            const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
+            if (e.idPCDE == 0)
+                ch.ajouts << e.IDData;
+        }
+    }
+    return d;
+}

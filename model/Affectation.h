@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Categories.h"
+#include "model/Difference.h"
 #include "model/Donnees.h"
 #include "model/Liste.h"
 
@@ -34,6 +35,11 @@ public:
 
     // Moves the selected entry of source to the end of cible.
     void DeplacerElement(TListe& source, TListe& cible);
+
+    // The lists against the detail rows found when they were loaded: an item
+    // now available that had positive rows loses them (a negative key is never
+    // touched); an item now used that had none gains one. In list order.
+    TDifference difference() const;
 
 private:
     std::array<TCategorieDonnees, 4> m_categories;

@@ -18,8 +18,8 @@ RACINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$RACINE"
 FB=$RACINE/scripts/fbserveur.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target bench_pda bench_fenetre configuration-pda
+cmake --preset tests >/dev/null
+cmake --build --preset tests -j2 --target bench_pda bench_fenetre configuration-pda
 
 DOSSIER=${1:-}
 ESSAIS=${2:-7}

@@ -7,7 +7,7 @@
 # Environment:
 #   DEMO_GARDER_SERVEUR=1  leave the private server running at the end
 #   DEMO_COMPILER=0        skip installer and build (use the existing binaries)
-#   DEMO_BUILD=DIR         build folder, holding the binaries (default: build)
+#   DEMO_BUILD=DIR         with DEMO_COMPILER=0: folder of the binaries (default: build)
 #   DEMO_PORT=N            server port (default: 30550)
 #   DEMO_ATTENTE=S         seconds before the screenshot without a display (default: 3)
 set -euo pipefail
@@ -32,8 +32,9 @@ if [[ ${DEMO_COMPILER:-1} != 0 ]]; then
     # Only what the demo runs: tests and benchmark are left to scripts/tests.sh.
     bash scripts/installer.sh demo
     [[ -f CMakeLists.txt ]] || erreur "CMakeLists.txt absent: rien à compiler"
-    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-    cmake --build "$BUILD" -j2 --target configuration-pda brouiller-motdepasse
+    cmake --preset release
+    cmake --build --preset release -j2
+    BUILD=build
 fi
 PROGRAMME=$BUILD/configuration-pda
 BROUILLEUR=$BUILD/brouiller-motdepasse

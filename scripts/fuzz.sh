@@ -14,9 +14,8 @@ BUILD=build-fuzz
 CIBLES=(configuration motdepasse)
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ absent (bash scripts/installer.sh)" >&2; exit 1; }
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DPDA_FUZZ=ON -DPDA_SANITISEURS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" -j2 --target "${CIBLES[@]/#/fuzz_}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
 
 mkdir -p "$BUILD/trouvailles"
 for cible in "${CIBLES[@]}"; do

@@ -8,7 +8,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/installer.sh paquet
 # The package holds neither tests nor benchmark: no need to build the tests.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build build -j2
+cmake --preset paquet
+cmake --build --preset paquet -j2
 rm -f build/paquet/*.deb
 (cd build && cpack -G DEB)

@@ -6,6 +6,6 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPDA_SANITISEURS=ON
-cmake --build build-san -j2
-ctest --test-dir build-san --output-on-failure -j2
+cmake --preset sanitiseurs
+cmake --build --preset sanitiseurs -j2
+ctest --preset sanitiseurs

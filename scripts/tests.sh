@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 bash scripts/installer.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
-cmake --build build -j2
-ctest --test-dir build --output-on-failure -j2
+cmake --preset tests
+cmake --build --preset tests -j2
+ctest --preset tests

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/Demarrage.h"
+#include "demarrage/Demarrage.h"
 #include "db/ConfigurationPda.h"
 #include "ServeurPrive.h"
+#include "soutien/Soutien.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,23 @@ inline void PrintTo(const QString& texte, std::ostream* sortie)
     *sortie << '"' << texte.toStdString() << '"';
 }
 
-// An operations object connected to the private server, with the messages it would show.
-struct Poste {
+// The messages an operations object would show, and the database's error codes behind each.
+struct Messages {
     QStringList messages;
-    TConfigurationPda pda{[this](const QString& texte) { messages << texte; }};
+    QList<QList<qint64>> codes;  // empty for a failure outside the database
+
+    TConfigurationPda::Signalement signalement()
+    {
+        return [this](const QString& texte, const fb::Erreur* cause) {
+            messages << texte;
+            codes << (cause ? cause->codes() : QList<qint64>{});
+        };
+    }
+};
+
+// An operations object connected to the private server, with the messages it would show.
+struct Poste : Messages {
+    TConfigurationPda pda{signalement()};
 
     Poste() { pda.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres()); }
 
@@ -31,14 +45,7 @@ struct Poste {
     }
     void selectionnerStation(qint64 idPDAC)
     {
-        const auto& stations = pda.donnees.lstStation;
-        for (int i = 0; i < stations.size(); ++i) {
-            if (stations[i].IDPDAC == idPDAC) {
-                pda.donnees.tvStation.selectionner(i);
-                return;
-            }
-        }
-        ADD_FAILURE() << "configuration " << idPDAC << " absente";
+        pda.donnees.tvStation.selectionner(soutien::ligneDeConfiguration(pda.donnees, idPDAC));
     }
 
     // Moves the entry with this text from one list to the other, as a double-click would.
@@ -55,13 +62,7 @@ struct Poste {
     }
 };
 
-inline QStringList textes(const TListe& liste)
-{
-    QStringList resultat;
-    for (int i = 0; i < liste.taille(); ++i)
-        resultat << liste.entree(i).texte;
-    return resultat;
-}
+using soutien::textes;
 
 inline QList<int> tags(const TListe& liste)
 {
@@ -72,9 +73,8 @@ inline QList<int> tags(const TListe& liste)
 }
 
 // A start-up as the window runs it, with the messages it would show.
-struct Demarrage {
-    QStringList messages;
-    TConfigurationPda pda{[this](const QString& texte) { messages << texte; }};
+struct Demarrage : Messages {
+    TConfigurationPda pda{signalement()};
     TEnr_Config config;
 
     void connecter(const QString& programData, const QString& dossierExecutable = QString())

@@ -1,8 +1,9 @@
 #include "ServeurPrive.h"
 
-#include "app/Configuration.h"
-#include "app/MotDePasse.h"
+#include "demarrage/Configuration.h"
+#include "demarrage/MotDePasse.h"
 #include "db/Firebird.h"
+#include "soutien/Soutien.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,16 +97,7 @@ void executer(const QStringList& instructions)
 {
     fb::Connexion connexion;
     connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres());
-    fb::Transaction transaction(connexion, fb::Transaction::Mode::Ecriture);
-    transaction.demarrer();
-    fb::Requete requete(transaction);
-    for (const QString& sql : instructions) {
-        requete.definirSql(fb::sqlLibre(sql));
-        requete.preparer();
-        requete.executer();
-        requete.liberer();
-    }
-    transaction.valider();
+    soutien::executer(connexion, instructions);
 }
 
 void vider()
@@ -119,17 +111,7 @@ QList<qint64> entiers(const QString& sql)
 {
     fb::Connexion connexion;
     connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres());
-    fb::Transaction transaction(connexion, fb::Transaction::Mode::Lecture);
-    transaction.demarrer();
-    fb::Requete requete(transaction);
-    requete.definirSql(fb::sqlLibre(sql));
-    requete.ouvrir();
-    QList<qint64> valeurs;
-    for (; !requete.finDeDonnees(); requete.suivant())
-        valeurs << requete.entier(0);
-    requete.liberer();
-    transaction.valider();
-    return valeurs;
+    return soutien::entiers(connexion, sql);
 }
 
 QList<qint64> details(qint64 idPDAC)

@@ -4,6 +4,8 @@
 
 #include "db/Firebird.h"
 
+void executer(fb::Requete& requete, const QString& libelle, const char* texte);
+
 void executer(fb::Requete& requete, const QString& libelle, const char* texte)
 {
 #if CAS == 0

@@ -8,7 +8,7 @@
 // Prints "enregistré" and exits with 0, or prints the messages the operator
 // would have seen and exits with 1. Tests kill it, or its server, mid-save.
 
-#include "app/Demarrage.h"
+#include "demarrage/Demarrage.h"
 
 #include <QCoreApplication>
 
@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
     }
 
     QStringList messages;
-    TConfigurationPda pda([&](const QString& texte) { messages << texte; });
+    TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
     TEnr_Config config;
     ConnecterBase(pda, config, QCoreApplication::applicationDirPath());
     if (!messages.isEmpty())

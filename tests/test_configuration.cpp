@@ -1,6 +1,6 @@
-#include "app/Configuration.h"
-#include "app/Demarrage.h"
-#include "app/MotDePasse.h"
+#include "demarrage/Configuration.h"
+#include "demarrage/Demarrage.h"
+#include "demarrage/MotDePasse.h"
 #include "db/ConfigurationPda.h"
 #include "db/Firebird.h"
 
@@ -142,8 +142,9 @@ TEST(MotDePasse, BrouillageEstSonPropreInverse)
         QString decode;
         DecoderMotDePasse(versHexadecimal(brouiller(mot)), decode);
         EXPECT_EQ(decode, mot);
-        if (!mot.isEmpty())
+        if (!mot.isEmpty()) {
             EXPECT_NE(brouiller(mot), mot);
+        }
     }
     EXPECT_EQ(versHexadecimal(QStringLiteral("A\u00E9")), QStringLiteral("004100E9"));
 }

@@ -84,14 +84,15 @@ TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
         QString ipServeur;
         QString motDePasse;
         QString dossierExecutable;
-        const char* extrait;  // part of the client's or server's own message
+        qint64 code;          // the client's or the server's; 0 for a failure before the library
+        const char* extrait;  // what the message names
     };
     const Cas cas[] = {
-        {"port fermé", QStringLiteral("127.0.0.1/1"), serveur::motDePasse(), {}, "127.0.0.1"},
+        {"port fermé", QStringLiteral("127.0.0.1/1"), serveur::motDePasse(), {}, isc_network_error, "127.0.0.1"},
         {"base inconnue", serveur::adresse() + QStringLiteral(":/inexistant/base.fdb"), serveur::motDePasse(), {},
-         "unavailable database"},
-        {"mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"), {}, "password"},
-        {"bibliothèque absente", serveur::adresse(), serveur::motDePasse(), dossierSansBibliotheque.path(),
+         isc_unavailable, ""},
+        {"mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"), {}, isc_login, ""},
+        {"bibliothèque absente", serveur::adresse(), serveur::motDePasse(), dossierSansBibliotheque.path(), 0,
          "libfbclient.so.2"},
     };
     for (const Cas& c : cas) {
@@ -101,6 +102,7 @@ TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
         ASSERT_EQ(d.messages.size(), 1) << c.nom;
         EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de la connexion: "))) << c.nom;
         EXPECT_TRUE(d.messages[0].contains(QLatin1String(c.extrait))) << c.nom << ": " << d.messages[0].toStdString();
+        EXPECT_EQ(d.codes[0].value(0), c.code) << c.nom << ": " << d.messages[0].toStdString();
         EXPECT_FALSE(d.messages[0].contains(c.motDePasse)) << c.nom;
         EXPECT_FALSE(d.pda.dbZelvor.estOuverte()) << c.nom;
         EXPECT_EQ(d.pda.donnees.tvStation.taille(), 0) << c.nom;
@@ -116,8 +118,9 @@ TEST_F(Connexion, AliasInconnuDonneLeMessageDuServeur)
         connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres);
         ADD_FAILURE();
     } catch (const fb::Erreur& e) {
-        EXPECT_TRUE(e.texte().contains(QStringLiteral("I/O error during \"open\" operation for file \"INCONNUE\"")))
-            << e.what();
+        EXPECT_EQ(e.code(), isc_io_error) << e.what();
+        EXPECT_EQ(e.sqlstate(), QStringLiteral("08001")) << e.what();
+        EXPECT_TRUE(e.texte().contains(QStringLiteral("\"INCONNUE\""))) << e.what();
     }
     EXPECT_FALSE(connexion.estOuverte());
 }

@@ -1,8 +1,10 @@
 #include "Outils.h"
 
-#include "app/Traductions.h"
+#include "demarrage/Traductions.h"
+#include "soutien/SoutienFenetre.h"
 
 #include "ui/Controles.h"
+#include "ui/ListeVue.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>
@@ -64,7 +66,7 @@ qint64 attachementsDesAutres()
         .value(0);
 }
 
-TListe& modele(TListeVue* vue) { return *static_cast<TListe*>(vue->model()); }
+using soutien::modele;
 
 QPoint centreLigne(TListeVue* vue, int ligne) { return vue->visualRect(vue->model()->index(ligne, 0)).center(); }
 
@@ -113,9 +115,7 @@ protected:
     template <class T = QWidget>
     T* controle(const char* nom)
     {
-        T* c = fenetre->findChild<T*>(QLatin1String(nom));
-        EXPECT_NE(c, nullptr) << nom;
-        return c;
+        return soutien::controle<T>(*fenetre, nom);
     }
     TListeVue* vue(const char* nom) { return controle<TListeVue>(nom); }
 
@@ -127,15 +127,9 @@ protected:
     }
     void cliquerStation(qint64 idPDAC)
     {
-        const auto& stations = fenetre->configuration().donnees.lstStation;
-        for (int i = 0; i < stations.size(); ++i) {
-            if (stations[i].IDPDAC == idPDAC) {
-                TListeVue* tv = vue("tvStation");
-                QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, centreLigne(tv, i));
-                return;
-            }
-        }
-        ADD_FAILURE() << "configuration " << idPDAC << " absente";
+        TListeVue* tv = vue("tvStation");
+        const int ligne = soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC);
+        QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, centreLigne(tv, ligne));
     }
     // Double-click on the entry with this text, as the operator moves an item.
     void doubleCliquer(const char* liste, const QString& texte)
@@ -461,8 +455,9 @@ TEST_F(Fenetre, QuitterEtFermer)
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionQuitter} : QStringList{});
         EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(script.erreurs.size(), c.echec ? 1 : 0);
-        if (c.echec)
+        if (c.echec) {
             EXPECT_TRUE(script.erreurs.value(0).startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
+        }
         fenetre.reset();
         if (c.echec)
             serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});

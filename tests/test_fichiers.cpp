@@ -4,7 +4,7 @@
 
 #include "Outils.h"
 
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <QDir>
 #include <QElapsedTimer>

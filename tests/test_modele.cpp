@@ -1,21 +1,16 @@
 #include "model/Affectation.h"
+#include "soutien/Soutien.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using soutien::textes;
+
 void remplir(TListe& liste, const QStringList& textes)
 {
     for (int i = 0; i < textes.size(); ++i)
         liste.ajouter({textes[i], i});
-}
-
-QStringList textes(const TListe& liste)
-{
-    QStringList resultat;
-    for (int i = 0; i < liste.taille(); ++i)
-        resultat << liste.entree(i).texte;
-    return resultat;
 }
 
 }  // namespace

@@ -389,8 +389,9 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
                 EXPECT_EQ(issue, Issue::Rien) << quoi;
                 EXPECT_FALSE(enregistre) << quoi;
             }
-            if (enregistre)
+            if (enregistre) {
                 EXPECT_EQ(issue, Issue::Tout) << quoi << " : validé pour le poste, perdu au redémarrage";
+            }
         }
     };
 
@@ -586,14 +587,14 @@ TEST_F(Pannes, VerrouDUnTiers)
     enum class Tiers { Annule, Valide, Garde };
     struct Cas {
         Tiers tiers;
-        const char* extrait;  // of the error message; none when the save goes through
+        qint64 code;  // of the server's error; 0 when the save goes through
         double minimum, maximum;  // s, blocked
     };
     const Cas cas[] = {
-        {Tiers::Annule, nullptr, 0.9, 5},
-        {Tiers::Valide, "update conflicts with concurrent update", 0.9, 5},
+        {Tiers::Annule, 0, 0.9, 5},
+        {Tiers::Valide, isc_update_conflict, 0.9, 5},
         // The lock wait gives up after 10 s, give or take the server's one-second ticks.
-        {Tiers::Garde, "update conflicts with concurrent update", 8.5, 15},
+        {Tiers::Garde, isc_update_conflict, 8.5, 15},
     };
     for (const Cas& c : cas) {
         reinitialiser();
@@ -634,10 +635,10 @@ TEST_F(Pannes, VerrouDUnTiers)
         EXPECT_LT(bloque, c.maximum);
         EXPECT_FALSE(a.pda.donnees.bStationModifiee);
         QList<qint64> attendu = detailsAttendus(true);
-        if (c.extrait) {
+        if (c.code) {
             ASSERT_EQ(a.messages.size(), 1);
             EXPECT_TRUE(a.messages[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
-            EXPECT_TRUE(a.messages[0].contains(QLatin1String(c.extrait))) << a.messages[0].toStdString();
+            EXPECT_TRUE(a.codes[0].contains(c.code)) << a.messages[0].toStdString();
         } else {
             EXPECT_TRUE(a.messages.isEmpty()) << a.messages.join('\n').toStdString();
             attendu.removeOne(100000 + cle(1, 1));
@@ -645,12 +646,12 @@ TEST_F(Pannes, VerrouDUnTiers)
             std::sort(attendu.begin(), attendu.end());
         }
         EXPECT_EQ(details(), attendu);
-        EXPECT_EQ(textes(a.cat(TCategorie::Groupe).util).contains(libelle(1, 1)), c.extrait != nullptr);
+        EXPECT_EQ(textes(a.cat(TCategorie::Groupe).util).contains(libelle(1, 1)), c.code != 0);
         std::printf("Verrou d'un tiers %s : enregistrement bloqué %.2f s, %s ; chargement pendant le verrou %.0f ms\n",
                     c.tiers == Tiers::Annule ? "annulé après 1 s"
                     : c.tiers == Tiers::Valide ? "validé après 1 s"
                                                : "gardé",
-                    bloque, c.extrait ? qPrintable(a.messages.value(0)) : "réussi", millisecondes(dureeChargement));
+                    bloque, c.code ? qPrintable(a.messages.value(0)) : "réussi", millisecondes(dureeChargement));
     }
 }
 
@@ -684,7 +685,7 @@ TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
 
     EXPECT_TRUE(a.enregistre()) << a.sortie().toStdString();
     ASSERT_EQ(b.messages.size(), 1);
-    EXPECT_TRUE(b.messages[0].contains(QLatin1String("cannot update erased record")))
+    EXPECT_TRUE(b.codes[0].contains(isc_random))
         << b.messages[0].toStdString();
     EXPECT_EQ(constater(), Issue::Tout);  // b's insert of Secteur 001 went with its rollback
     EXPECT_EQ(b.cat(TCategorie::Secteur).util.taille(), 40);

@@ -3,7 +3,7 @@
 
 #include "Outils.h"
 
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,9 @@
 #include "ui/ufrmPrincipale.h"
 
-#include "app/Demarrage.h"
+#include "demarrage/Demarrage.h"
 #include "ui/Controles.h"
+#include "ui/Geometrie.h"
+#include "ui/ListeVue.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -61,7 +63,7 @@ void etiquette(QWidget* page, const QString& texte, QPoint place)
 TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     : QWidget(parent),
       m_interactions(std::move(interactions)),
-      m_pda([this](const QString& texte) { afficherErreur(texte); })
+      m_pda([this](const QString& texte, const fb::Erreur*) { afficherErreur(texte); })
 {
     setObjectName(QStringLiteral("frmPrincipale"));
     setWindowTitle(QStringLiteral("Configuration"));
@@ -72,15 +74,15 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     // Created in keyboard order: the bottom bar (Quitter before Valider), the
     // station pane, then the pages.
     QFrame* panel1 = panneau(this, "Panel1", QFrame::NoFrame);
-    panel1->setFixedHeight(41);
-    auto* btnQuitter = placer(new QPushButton(QStringLiteral("Quitter"), panel1), "btnQuitter", {864, 8, 75, 25});
-    auto* btnValider = placer(new QPushButton(QStringLiteral("Valider"), panel1), "btnValider", {536, 8, 75, 25});
+    panel1->setFixedHeight(geometrie::hauteurPanel1);
+    auto* btnQuitter = placer(new QPushButton(QStringLiteral("Quitter"), panel1), "btnQuitter", geometrie::btnQuitter);
+    auto* btnValider = placer(new QPushButton(QStringLiteral("Valider"), panel1), "btnValider", geometrie::btnValider);
     // Return presses the button that has the focus, as on the platform the operators know.
     btnQuitter->setAutoDefault(true);
     btnValider->setAutoDefault(true);
 
     QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
-    panel2->setFixedWidth(225);
+    panel2->setFixedWidth(geometrie::largeurPanel2);
     auto* tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
     tvStation->setObjectName(QStringLiteral("tvStation"));
     tvStation->setAccessibleName(QStringLiteral("Stations"));
@@ -111,7 +113,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
 
-    resize(950, 604);
+    resize(geometrie::fenetre);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
 
     executer([this] { FormCreate(); });
@@ -122,14 +124,14 @@ void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
     const QString legende = QString::fromUtf8(cat.def.legende);
     auto* page = new QWidget;
     page->setObjectName(QLatin1String(cat.def.page));
-    etiquette(page, QStringLiteral("Disponible"), {16, 8});
-    etiquette(page, QStringLiteral("Utilisé"), {392, 8});
-    auto* dispo = placer(new TListeVue(cat.dispo, page), cat.def.listeDispo, {16, 24, 305, 489});
-    auto* util = placer(new TListeVue(cat.util, page), cat.def.listeUtil, {392, 24, 305, 489});
+    etiquette(page, QStringLiteral("Disponible"), geometrie::etiquetteDispo);
+    etiquette(page, QStringLiteral("Utilisé"), geometrie::etiquetteUtil);
+    auto* dispo = placer(new TListeVue(cat.dispo, page), cat.def.listeDispo, geometrie::listeDispo);
+    auto* util = placer(new TListeVue(cat.util, page), cat.def.listeUtil, geometrie::listeUtil);
     auto* ajouter = placer(new TImageBouton(QStringLiteral(":/images/chevron-droite"), page), cat.def.boutonAjouter,
-                           {344, 32, 24, 24});
+                           geometrie::boutonAjouter);
     auto* supprimer = placer(new TImageBouton(QStringLiteral(":/images/chevron-gauche"), page),
-                             cat.def.boutonSupprimer, {344, 64, 24, 24});
+                             cat.def.boutonSupprimer, geometrie::boutonSupprimer);
     dispo->setAccessibleName(QStringLiteral("Disponible (%1)").arg(legende));
     util->setAccessibleName(QStringLiteral("Utilisé (%1)").arg(legende));
     ajouter->setAccessibleName(QStringLiteral("Ajouter (%1)").arg(legende));

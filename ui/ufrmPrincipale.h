@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Configuration.h"
+#include "demarrage/Configuration.h"
 #include "db/ConfigurationPda.h"
 #include "ui/Dialogues.h"
 

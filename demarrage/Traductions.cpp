@@ -1,4 +1,4 @@
-#include "app/Traductions.h"
+#include "demarrage/Traductions.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

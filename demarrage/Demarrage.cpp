@@ -1,6 +1,6 @@
-#include "app/Demarrage.h"
+#include "demarrage/Demarrage.h"
 
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +26,6 @@ void ConnecterBase(TConfigurationPda& pda, TEnr_Config& config, const QString& d
         pda.dbZelvor.ouvrir(cheminBibliothequeClient(dossierExecutable), parametresConnexion(config, motDePasse));
         pda.ChargerStations();
     } catch (const std::exception& e) {
-        pda.signalerErreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
+        pda.signalerErreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()), e);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Configuration.h"
+#include "demarrage/Configuration.h"
 #include "db/ConfigurationPda.h"
 
 // The client library next to the executable when it is there, else the system's.

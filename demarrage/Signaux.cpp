@@ -1,4 +1,4 @@
-#include "app/Signaux.h"
+#include "demarrage/Signaux.h"
 
 #include <QSocketNotifier>
 

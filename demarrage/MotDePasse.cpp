@@ -1,4 +1,4 @@
-#include "app/MotDePasse.h"
+#include "demarrage/MotDePasse.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "app/Configuration.h"
+#include "demarrage/Configuration.h"
 
 #include <QFileInfo>
 #include <QIODevice>

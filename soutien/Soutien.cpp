@@ -1,0 +1,58 @@
+#include "soutien/Soutien.h"
+
+#include <stdexcept>
+
+namespace soutien {
+
+void executer(fb::Connexion& connexion, const QStringList& instructions)
+{
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Ecriture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    for (const QString& sql : instructions) {
+        requete.definirSql(fb::sqlLibre(sql));
+        requete.preparer();
+        requete.executer();
+        requete.liberer();
+    }
+    transaction.valider();
+}
+
+QList<qint64> entiers(fb::Connexion& connexion, const QString& sql)
+{
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Lecture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    requete.definirSql(fb::sqlLibre(sql));
+    requete.ouvrir();
+    QList<qint64> valeurs;
+    for (; !requete.finDeDonnees(); requete.suivant())
+        valeurs << requete.entier(0);
+    requete.liberer();
+    transaction.valider();
+    return valeurs;
+}
+
+QStringList textes(const TListe& liste)
+{
+    QStringList resultat;
+    for (int i = 0; i < liste.taille(); ++i)
+        resultat << liste.entree(i).texte;
+    return resultat;
+}
+
+int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
+{
+    for (int i = 0; i < donnees.lstStation.size(); ++i)
+        if (donnees.lstStation[i].IDPDAC == idPDAC)
+            return i;
+    throw std::runtime_error("configuration " + std::to_string(idPDAC) + " absente de la liste des stations");
+}
+
+void afficher(TConfigurationPda& pda, qint64 idPDAC)
+{
+    pda.donnees.tvStation.selectionner(ligneDeConfiguration(pda.donnees, idPDAC));
+    pda.ChargerConfiguration();
+}
+
+}  // namespace soutien

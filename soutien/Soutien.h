@@ -1,0 +1,24 @@
+#pragma once
+
+// What the tests and the benchmark share: statements run on a connection of
+// theirs, and the model's lists read as the operator sees them.
+
+#include "db/ConfigurationPda.h"
+
+#include <QStringList>
+
+namespace soutien {
+
+// Runs the statements in one committed transaction.
+void executer(fb::Connexion& connexion, const QStringList& instructions);
+// Integers from the first column of a query, in row order.
+QList<qint64> entiers(fb::Connexion& connexion, const QString& requete);
+
+QStringList textes(const TListe& liste);
+
+// The row of a configuration in the station list; throws when it is not there.
+int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC);
+// Selects the configuration in the station list and loads it, as a click does.
+void afficher(TConfigurationPda& pda, qint64 idPDAC);
+
+}  // namespace soutien

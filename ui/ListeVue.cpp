@@ -1,0 +1,243 @@
+#include "ui/ListeVue.h"
+
+#include "model/Liste.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
+{
+    setModel(&liste);
+    setSelectionModel(liste.selection());
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(&liste, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int debut, int fin) {
+        lignesDeplacees(debut, -(fin - debut + 1));
+    });
+}
+
+QRect TListeVue::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    return {0, index.row() * m_hauteur - verticalOffset(), viewport()->width(), m_hauteur};
+}
+
+void TListeVue::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int haut = index.row() * m_hauteur;
+    const int hauteurVue = viewport()->height();
+    QScrollBar* barre = verticalScrollBar();
+    switch (hint) {
+    case PositionAtTop:
+        barre->setValue(haut);
+        break;
+    case PositionAtBottom:
+        barre->setValue(haut + m_hauteur - hauteurVue);
+        break;
+    case PositionAtCenter:
+        barre->setValue(haut + (m_hauteur - hauteurVue) / 2);
+        break;
+    case EnsureVisible:
+        if (haut < barre->value())
+            barre->setValue(haut);
+        else if (haut + m_hauteur > barre->value() + hauteurVue)
+            barre->setValue(haut + m_hauteur - hauteurVue);
+        break;
+    }
+}
+
+int TListeVue::ligneA(int y) const
+{
+    const int ligne = (y + verticalOffset()) / m_hauteur;
+    return y >= 0 && ligne < lignes() ? ligne : -1;
+}
+
+QModelIndex TListeVue::indexAt(const QPoint& point) const
+{
+    const int ligne = ligneA(point.y());
+    return ligne < 0 ? QModelIndex() : model()->index(ligne, 0, rootIndex());
+}
+
+QModelIndex TListeVue::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int n = lignes();
+    if (n == 0)
+        return {};
+    const int courante = currentIndex().isValid() ? currentIndex().row() : 0;
+    const int parPage = std::max(1, viewport()->height() / m_hauteur);
+    int cible = courante;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        cible = courante - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        cible = courante + 1;
+        break;
+    case MovePageUp:
+        cible = courante - parPage;
+        break;
+    case MovePageDown:
+        cible = courante + parPage;
+        break;
+    case MoveHome:
+        cible = 0;
+        break;
+    case MoveEnd:
+        cible = n - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return model()->index(std::clamp(cible, 0, n - 1), 0, rootIndex());
+}
+
+int TListeVue::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TListeVue::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const int n = lignes();
+    if (n == 0)
+        return;
+    const QRect r = rect.normalized();
+    const int premiere = std::clamp((r.top() + verticalOffset()) / m_hauteur, 0, n - 1);
+    const int derniere = std::clamp((r.bottom() + verticalOffset()) / m_hauteur, 0, n - 1);
+    selectionModel()->select(
+        QItemSelection(model()->index(premiere, 0, rootIndex()), model()->index(derniere, 0, rootIndex())), command);
+}
+
+QRegion TListeVue::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    for (const QItemSelectionRange& plage : selection) {
+        const QRect haut = visualRect(plage.topLeft());
+        const QRect bas = visualRect(plage.bottomRight());
+        region += QRect(haut.topLeft(), bas.bottomRight()) & viewport()->rect();
+    }
+    return region;
+}
+
+void TListeVue::paintEvent(QPaintEvent* event)
+{
+    QPainter peintre(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State etat = option.state;
+    const QModelIndex courant = currentIndex();
+    const bool focus = hasFocus() || viewport()->hasFocus();
+    const int n = lignes();
+    // Only the rows the region touches: after a move that is a row or two.
+    int peinte = -1;
+    for (const QRect& zone : event->region()) {
+        const int premiere = std::max(peinte + 1, (zone.top() + verticalOffset()) / m_hauteur);
+        const int derniere = std::min(n - 1, (zone.bottom() + verticalOffset()) / m_hauteur);
+        for (int ligne = premiere; ligne <= derniere; ++ligne) {
+            const QModelIndex index = model()->index(ligne, 0, rootIndex());
+            option.rect = visualRect(index);
+            option.state = etat;
+            if (selectionModel()->isSelected(index))
+                option.state |= QStyle::State_Selected;
+            if (focus && index == courant)
+                option.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&peintre, option, index);
+            peinte = ligne;
+        }
+    }
+}
+
+void TListeVue::updateGeometries()
+{
+    // One height for every row: that of a line of text in the style's item frame.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Ég");
+    m_hauteur = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this).height());
+
+    QScrollBar* barre = verticalScrollBar();
+    barre->setSingleStep(m_hauteur);
+    barre->setPageStep(viewport()->height());
+    barre->setRange(0, std::max(0, lignes() * m_hauteur - viewport()->height()));
+    QAbstractItemView::updateGeometries();
+}
+
+void TListeVue::scrollContentsBy(int dx, int dy)
+{
+    // The rows move as pixels; only those uncovered are painted.
+    viewport()->scroll(dx, dy);
+}
+
+void TListeVue::rowsInserted(const QModelIndex& parent, int debut, int fin)
+{
+    QAbstractItemView::rowsInserted(parent, debut, fin);
+    lignesDeplacees(debut, fin - debut + 1);
+}
+
+void TListeVue::lignesDeplacees(int debut, int nombre)
+{
+    updateGeometries();
+    // The rows on screen from debut on move by nombre rows; the pixels move
+    // with them and only the rows uncovered are painted again.
+    const int haut = std::max(0, debut * m_hauteur - verticalOffset());
+    if (haut < viewport()->height())
+        viewport()->scroll(0, nombre * m_hauteur, QRect(0, haut, viewport()->width(), viewport()->height() - haut));
+}
+
+QItemSelectionModel::SelectionFlags TListeVue::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Only a press of the primary button, the keyboard or the program select an
+    // entry, and a selection is only ever replaced, never cleared.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<const QMouseEvent*>(event)->button() != Qt::LeftButton)
+                return QItemSelectionModel::NoUpdate;
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return QItemSelectionModel::NoUpdate;
+        default:
+            break;
+        }
+    }
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+}
+
+void TListeVue::mousePressEvent(QMouseEvent* event)
+{
+    QAbstractItemView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_pressionPrincipale = true;
+}
+
+void TListeVue::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QAbstractItemView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        m_pressionPrincipale = true;
+        emit doubleClic();
+    }
+}
+
+void TListeVue::mouseReleaseEvent(QMouseEvent* event)
+{
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && std::exchange(m_pressionPrincipale, false))
+        emit clic();
+}

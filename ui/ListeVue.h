@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractItemView>
+
+class TListe;
+
+// A flat list as the window shows it, over a list of the model and its
+// selection, with rows of one height: a move between lists of 100,000 entries
+// costs the same as between lists of ten (Qt's list and tree views lay every
+// row out again after each insertion or removal). A click on the empty area
+// keeps the selected entry; clicks and double-clicks of the primary button are
+// reported wherever they land.
+class TListeVue : public QAbstractItemView {
+    Q_OBJECT
+public:
+    TListeVue(TListe& liste, QWidget* parent);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
+signals:
+    void clic();
+    void doubleClic();
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int debut, int fin) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int lignes() const { return model()->rowCount(rootIndex()); }
+    int ligneA(int y) const;  // the row at height y of the viewport, -1 past the end
+    // Rows inserted (nombre > 0) or removed (nombre < 0) at debut.
+    void lignesDeplacees(int debut, int nombre);
+
+    int m_hauteur = 1;
+    bool m_pressionPrincipale = false;
+};
