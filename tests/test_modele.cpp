@@ -1,4 +1,5 @@
 #include "model/Affectation.h"
+#include "model/Recherche.h"
 #include "soutien/Soutien.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,30 @@ TEST(DeplacerElement, SelectionPartageeAvecLaVue)
     a.DeplacerElement(dispo, util);
     EXPECT_EQ(textes(util), (QStringList{"c"}));
     EXPECT_EQ(dispo.selectionnee(), 1);
+}
+
+TEST(Recherche, SansCasseNiAccents)
+{
+    const struct {
+        const char* texte;
+        const char* libelle;
+        bool trouve;
+    } cas[] = {
+        {"creme", "Crèmerie", true},
+        {"CAFE", "Café", true},
+        {"café", "CAFE NOIR", true},
+        {"ŒUF", "oeuf", false},
+        {"noel", "Noël", true},
+        {"ca", "Çà et là", true},
+        {"oe", "Øerstad", true},
+        {"", "n'importe quoi", true},
+        {"thé", "Thermos", true},  // the accent is ignored on both sides
+        {"espresso", "Café espresso 25 cl", true},
+        {"espressos", "Café espresso", false},
+        {"à", "", false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.texte) + " dans " + c.libelle);
+        EXPECT_EQ(TRecherche(QString::fromUtf8(c.texte)).trouveDans(QString::fromUtf8(c.libelle)), c.trouve);
+    }
 }
