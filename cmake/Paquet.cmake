@@ -1,9 +1,12 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB, or
 # scripts/paquet.sh). Tests and benchmark have no install rule: they stay out.
 #
-# paquet/configuration-pda.png is the SVG rasterised once, kept in the sources
-# so that building needs no ImageMagick:
+# paquet/configuration-pda.png and the Windows icon paquet/configuration-pda.ico
+# are the SVG rasterised once, kept in the sources so that building needs no
+# ImageMagick:
 #   convert -background none -density 96 paquet/configuration-pda.svg -strip PNG32:paquet/configuration-pda.png
+#   convert -background none -density 96 paquet/configuration-pda.svg -depth 8 \
+#           -define icon:auto-resize=256,48,32,16 paquet/configuration-pda.ico
 
 include(GNUInstallDirs)
 
@@ -13,6 +16,31 @@ if(UNIX AND NOT APPLE)
   install(FILES paquet/configuration-pda.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES paquet/configuration-pda.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES paquet/configuration-pda.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+  install(FILES paquet/com.zelvor_system.configuration_pda.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES paquet/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES paquet/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME configuration-pda)
+
+  # Manual pages and changelog compressed as Debian wants them: gzip -9, no
+  # name or time stamp inside. Built with the program, so that any build of
+  # it can be installed.
+  find_program(PDA_GZIP gzip REQUIRED)
+  set(pda_comprimes)
+  foreach(fichier configuration-pda.1 brouiller-motdepasse.1 changelog.Debian)
+    set(copie ${CMAKE_BINARY_DIR}/comprimes/${fichier})
+    add_custom_command(
+      OUTPUT ${copie}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/paquet/${fichier} ${copie}
+      COMMAND ${PDA_GZIP} -9nf ${copie}
+      DEPENDS paquet/${fichier}
+      VERBATIM)
+    list(APPEND pda_comprimes ${copie}.gz)
+  endforeach()
+  add_custom_target(pda_comprimes DEPENDS ${pda_comprimes})
+  add_dependencies(configuration-pda pda_comprimes)
+  install(FILES ${CMAKE_BINARY_DIR}/comprimes/configuration-pda.1.gz ${CMAKE_BINARY_DIR}/comprimes/brouiller-motdepasse.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/comprimes/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_GENERATOR DEB)

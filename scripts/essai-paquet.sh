@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs a Debian package of configuration-pda with apt-get, as a user
-# would, and checks the installed program against a private Firebird server
-# of its own:
+# Checks a Debian package of configuration-pda with lintian (no error, no
+# warning but those it overrides), installs it with apt-get, as a user would,
+# and checks what it installed and the installed program against a private
+# Firebird server of its own:
 #   - /usr/bin/configuration-pda --version gives the package's version;
-#   - the desktop entry and the icons are in place, the entry is valid;
+#   - the desktop entry, the icons, the AppStream metainfo, the copyright
+#     file and the changelog are in place; the entry and the metainfo are
+#     valid, and name the package's version and desktop entry;
+#   - man finds both manual pages and formats them without a warning;
 #   - started offscreen, the program attaches to the server and reads the
 #     station list (seen in the server's monitoring tables);
 #   - SIGTERM ends it within 2 s.
@@ -29,7 +33,9 @@ info() { echo "essai-paquet.sh: $*"; }
 DEB=$(readlink -f "$1")
 NOM=$(dpkg-deb -f "$DEB" Package)
 VERSION=$(dpkg-deb -f "$DEB" Version)
-command -v desktop-file-validate >/dev/null || erreur "desktop-file-validate absent: lancer scripts/installer.sh"
+for outil in desktop-file-validate lintian appstreamcli man dpkg-parsechangelog; do
+    command -v "$outil" >/dev/null || erreur "$outil absent: lancer scripts/installer.sh"
+done
 
 SUDO=()
 if (( EUID != 0 )); then
@@ -55,6 +61,11 @@ nettoyer() {
 trap nettoyer EXIT
 trap 'exit 130' INT TERM
 
+# Its informational tags are shown too, for the log.
+lintian --display-info --fail-on error,warning "$DEB" \
+    || erreur "lintian signale des erreurs ou des avertissements"
+info "lintian: ni erreur ni avertissement"
+
 # --reinstall: the same version may be installed already, from another build.
 "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install --reinstall -y -q "$DEB"
 [[ $(dpkg-query -W -f='${Version}' "$NOM") == "$VERSION" ]] || erreur "$NOM $VERSION n'est pas installé"
@@ -63,14 +74,40 @@ version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAMME" --version) \
     || erreur "$PROGRAMME --version a échoué"
 [[ $version == "$NOM ${VERSION%-*}" ]] || erreur "$PROGRAMME --version: « $version », attendu « $NOM ${VERSION%-*} »"
 info "$version"
+DOC=/usr/share/doc/$NOM
+METAINFO=/usr/share/metainfo/com.zelvor_system.configuration_pda.metainfo.xml
 for f in /usr/share/applications/configuration-pda.desktop \
          /usr/share/icons/hicolor/scalable/apps/configuration-pda.svg \
          /usr/share/icons/hicolor/256x256/apps/configuration-pda.png \
-         /usr/share/doc/configuration-pda/README.md; do
+         "$METAINFO" "$DOC/README.md" "$DOC/copyright" "$DOC/changelog.Debian.gz" \
+         /usr/share/man/man1/configuration-pda.1.gz /usr/share/man/man1/brouiller-motdepasse.1.gz; do
     [[ -s $f ]] || erreur "$f absent du paquet"
 done
 desktop-file-validate /usr/share/applications/configuration-pda.desktop \
     || erreur "entrée de bureau non valide"
+appstreamcli validate --no-net --explain "$METAINFO" || erreur "métadonnées AppStream non valides"
+grep -qF '<launchable type="desktop-id">configuration-pda.desktop</launchable>' "$METAINFO" \
+    || erreur "$METAINFO ne lance pas configuration-pda.desktop"
+grep -qF "<release version=\"${VERSION%-*}\"" "$METAINFO" \
+    || erreur "$METAINFO n'a pas de version ${VERSION%-*}"
+[[ $(head -n 1 "$DOC/copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] \
+    || erreur "$DOC/copyright n'est pas au format lisible par machine 1.0"
+
+zcat "$DOC/changelog.Debian.gz" >"$DOSSIER/changelog"
+journal=$(dpkg-parsechangelog -l "$DOSSIER/changelog" -S Version) \
+    || erreur "$DOC/changelog.Debian.gz illisible"
+[[ $journal == "$VERSION" ]] || erreur "$DOC/changelog.Debian.gz commence par la version $journal, pas $VERSION"
+
+# The manual pages as man finds them, formatted at 80 columns in UTF-8;
+# groff's warnings go to standard error, which must stay empty.
+for page in configuration-pda brouiller-motdepasse; do
+    chemin=$(man -w "$page") || erreur "man ne trouve pas $page"
+    [[ $chemin == "/usr/share/man/man1/$page.1.gz" ]] || erreur "man $page: $chemin au lieu de la page du paquet"
+    avertissements=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$chemin" 2>&1 >/dev/null) \
+        || erreur "man -l $chemin a échoué: $avertissements"
+    [[ -z $avertissements ]] || erreur "man -l $chemin: $avertissements"
+done
+info "pages de manuel, métadonnées AppStream, copyright et journal des modifications vérifiés"
 
 # kill -0 alone takes a zombie for alive.
 vivant() {

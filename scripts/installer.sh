@@ -4,7 +4,8 @@
 #
 #   installer.sh          everything: build, tests, benchmark, demo, package
 #   installer.sh demo     build and run the program only (scripts/demo.sh)
-#   installer.sh paquet   build the program and its Debian package (scripts/paquet.sh)
+#   installer.sh paquet   build the program and its Debian package, check the package
+#                         (scripts/paquet.sh, scripts/essai-paquet.sh)
 set -euo pipefail
 
 CONSTRUCTION=(
@@ -16,13 +17,14 @@ CONSTRUCTION=(
 SERVEUR=(firebird3.0-server firebird3.0-utils util-linux coreutils)
 # run: Qt's own French texts, the window's font
 EXECUTION=(qt6-translations-l10n fonts-crosextra-carlito)
-# run without a display, screenshots
-AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick)
-# tests: GoogleTest; xdotool drives the real program from outside; fuzzing and
-# sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
-TESTS=(libgtest-dev libgmock-dev xdotool clang libclang-rt-14-dev libfuzzer-14-dev)
-# CPack's shlibdeps, the desktop entry's check
-PAQUET=(dpkg-dev file desktop-file-utils)
+# run without a display, screenshots; xdotool finds the window and drives the
+# real program from outside (demo, screenshots, tests)
+AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick xdotool)
+# tests: GoogleTest; fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
+TESTS=(libgtest-dev libgmock-dev clang libclang-rt-14-dev libfuzzer-14-dev)
+# CPack's shlibdeps; the package's checks (scripts/essai-paquet.sh): desktop
+# entry, lintian, AppStream metainfo, manual pages
+PAQUET=(dpkg-dev file desktop-file-utils lintian appstream man-db groff-base)
 
 case ${1:-tout} in
     tout)   PAQUETS=("${CONSTRUCTION[@]}" "${SERVEUR[@]}" "${EXECUTION[@]}" "${AFFICHAGE[@]}" "${TESTS[@]}" "${PAQUET[@]}") ;;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Regenerates the README's screenshots: the program on the demonstration data
+# (scripts/demo.sh prepares it), on a virtual screen of 1280x800 with openbox;
+# each capture is the window with its frame, checked before it is written
+# (scripts/ecran.sh).
+#
+#   bash scripts/captures.sh [DOSSIER]    (default: docs)
+#
+# The environment of scripts/demo.sh applies (DEMO_COMPILER=0, DEMO_PORT...).
+set -euo pipefail
+
+DOSSIER=$(realpath -m "${1:-$(dirname "${BASH_SOURCE[0]}")/../docs}")
+# shellcheck source=scripts/demo.sh
+source "$(dirname "${BASH_SOURCE[0]}")/demo.sh"
+
+# FICHIER [TOUCHE...]: the keys (xdotool names: ctrl+f, Down, a...) typed in
+# the window as the previous capture left it, then its capture.
+capturer() {
+    local fichier=$DOSSIER/$1
+    shift
+    ecran_capturer "$fichier" "$@" || exit 1
+    echo "${0##*/}: $fichier"
+}
+
+demo_preparer
+demo_ecran_virtuel
+
+capturer fenetre.png
+
+ecran_arreter_programme || exit 1
