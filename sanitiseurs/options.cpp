@@ -4,6 +4,11 @@
 
 extern "C" {
 
+// Declared by the sanitizers' runtime, which calls them at start.
+const char* __asan_default_options();
+const char* __lsan_default_suppressions();
+const char* __ubsan_default_options();
+
 const char* __asan_default_options()
 {
     return "detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1";
