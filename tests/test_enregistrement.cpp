@@ -48,6 +48,70 @@ protected:
 
 }  // namespace
 
+// The statements a save builds from the moves, as the server receives them.
+TEST_F(Enregistrement, InstructionsDeLEnregistrement)
+{
+    // A second used article, so that a category can lose two items.
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)",
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000007, 10, 3, 2)"});
+    const auto supprimer = [](int code, qint64 cle) {
+        return QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = %1 "
+                              "AND PCDE_IDDATA = %2 AND PCDE_ID > 0")
+            .arg(code)
+            .arg(cle);
+    };
+    const auto inserer = [](int code, qint64 cle) {
+        return QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                              "VALUES (10, %1, %2)")
+            .arg(code)
+            .arg(cle);
+    };
+    struct Deplacement {
+        TCategorie categorie;
+        bool versUtil;
+        const char* texte;
+    };
+    using enum TCategorie;
+    const struct {
+        const char* nom;
+        QList<Deplacement> deplacements;
+        QStringList attendu;
+    } cas[] = {
+        {"rien", {}, {}},
+        {"allers et retours", {{Secteur, false, "S1"}, {Secteur, true, "S1"}, {Groupe, true, "G2"}, {Groupe, false, "G2"}},
+         {}},
+        {"clé négative retirée", {{Secteur, false, "S2"}}, {}},
+        {"clé négative retirée puis remise", {{Secteur, false, "S2"}, {Secteur, true, "S2"}}, {}},
+        // Pages in reverse order; the statements follow the codes 0, 1, 2, 3.
+        {"ajouts dans l'ordre des codes",
+         {{Filtre, true, "F2"}, {Article, true, "A3"}, {Groupe, true, "G2"}, {Secteur, true, "S3"}},
+         {inserer(0, 3), inserer(1, 2), inserer(2, 2), inserer(3, 3)}},
+        {"retraits avant ajouts", {{Secteur, true, "S3"}, {Secteur, false, "S1"}},
+         {supprimer(0, 1), inserer(0, 3)}},
+        // Inside a category, each list's order: moved entries go to its end.
+        {"ordre des listes",
+         {{Article, false, "A2"}, {Article, true, "A3"}, {Article, false, "A1"}, {Groupe, false, "G1"},
+          {Groupe, true, "G2"}},
+         {supprimer(1, 1), inserer(1, 2), supprimer(3, 2), supprimer(3, 1), inserer(3, 3)}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        poste.pda.ChargerConfiguration();
+        for (const Deplacement& d : c.deplacements) {
+            TCategorieDonnees& cat = poste.cat(d.categorie);
+            poste.deplacer(d.versUtil ? cat.dispo : cat.util, d.versUtil ? cat.util : cat.dispo, d.texte);
+        }
+        QStringList obtenu;
+        for (const fb::Sql& instruction : poste.pda.instructionsEnregistrement())
+            obtenu << instruction.texte();
+        EXPECT_EQ(obtenu, c.attendu);
+    }
+    // Written to the configuration loaded, whatever is selected since.
+    poste.selectionnerStation(20);
+    ASSERT_EQ(poste.pda.instructionsEnregistrement().size(), 5);
+    EXPECT_EQ(poste.pda.instructionsEnregistrement().last().texte(), inserer(3, 3));
+}
+
 TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
