@@ -1,6 +1,9 @@
 #include "db/Firebird.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
+#include <deque>
 
 using namespace Firebird;
 
@@ -71,16 +74,49 @@ Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
 
 Erreur Bibliotheque::erreur(IStatus* statut) const
 {
-    char texte[4096];
-    m_master->getUtilInterface()->formatStatus(texte, sizeof texte, statut);
+    // The status again, its texts in UTF-8, for the formatting: the server
+    // writes most of them in the connection's character set, ISO8859_1, but
+    // the message an exception is raised with in UTF-8; and the client's own
+    // repeat what it was given. Each is taken as UTF-8 when it is valid UTF-8.
+    const auto enUtf8 = [](const char* texte, qsizetype longueur) {
+        const QByteArrayView octets(texte, longueur);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString lu = utf8(octets);
+        return (utf8.hasError() ? QString::fromLatin1(octets) : lu).toUtf8();
+    };
     const intptr_t* vecteur = statut->getErrors();
+    std::vector<intptr_t> copie;
+    std::deque<QByteArray> textes;  // where the copy's texts live
     QList<qint64> codes;
     for (const intptr_t* p = vecteur; *p != isc_arg_end;) {
         const intptr_t type = *p++;
-        if (type == isc_arg_gds)
+        copie.push_back(type);
+        switch (type) {
+        case isc_arg_cstring: {  // its length, then its address
+            const QByteArray& t = textes.emplace_back(enUtf8(reinterpret_cast<const char*>(p[1]), p[0]));
+            copie.insert(copie.end(), {intptr_t(t.size()), reinterpret_cast<intptr_t>(t.constData())});
+            p += 2;
+            break;
+        }
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char* c = reinterpret_cast<const char*>(*p++);
+            copie.push_back(reinterpret_cast<intptr_t>(textes.emplace_back(enUtf8(c, qstrlen(c))).constData()));
+            break;
+        }
+        case isc_arg_gds:
             codes << *p;
-        p += type == isc_arg_cstring ? 2 : 1;  // a counted string is its length, then its address
+            [[fallthrough]];
+        default:
+            copie.push_back(*p++);
+        }
     }
+    std::unique_ptr<IStatus, Jeter<IStatus>> lisible(m_master->getStatus());
+    lisible->setErrors2(unsigned(copie.size()), copie.data());
+    char texte[4096];
+    m_master->getUtilInterface()->formatStatus(texte, sizeof texte, lisible.get());
+
     char sqlstate[6] = {};
     if (m_sqlstate)
         m_sqlstate(sqlstate, vecteur);

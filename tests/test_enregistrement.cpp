@@ -212,6 +212,38 @@ TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
 }
 
+// A trigger that refuses a row speaks the database's language: its text reaches
+// the operator as the server wrote it, accents included.
+TEST_F(Enregistrement, MessageDUnDeclencheurTelQuel)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    serveur::executer({"CREATE EXCEPTION E_REFUS 'Opération refusée'"});
+    const struct {
+        const char* levee;
+        QString texte;
+    } cas[] = {
+        {"EXCEPTION E_REFUS", QStringLiteral("Opération refusée")},
+        {"EXCEPTION E_REFUS 'Opération refusée à l''article ' || NEW.PCDE_IDDATA",
+         QStringLiteral("Opération refusée à l'article 3")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.levee);
+        serveur::executer({QStringLiteral("CREATE OR ALTER TRIGGER T_REFUS FOR PDA_CONFIGURATION_DETAIL BEFORE INSERT "
+                                          "AS BEGIN IF (NEW.PCDE_TYPE = 3) THEN %1; END")
+                               .arg(QLatin1String(c.levee))});
+        poste.messages.clear();
+        ajouter(TCategorie::Article, "A3");
+        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_EQ(poste.messages.size(), 1);
+        EXPECT_EQ(poste.messages.value(0), QStringLiteral("Erreur lors de l'enregistrement. (exception 1\n-E_REFUS\n-%1\n"
+                                                    "-At trigger 'T_REFUS' line: 1, col: 113)")
+                                         .arg(c.texte));
+        EXPECT_TRUE(poste.codes.value(0).contains(isc_except));
+    }
+    serveur::executer({"DROP TRIGGER T_REFUS"});
+    serveur::executer({"DROP EXCEPTION E_REFUS"});
+}
+
 TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA <> 3)"});
