@@ -21,16 +21,17 @@
 namespace {
 
 // What the handler touches: lock-free atomics only.
-std::atomic<int> premier{0};          // the first signal
-std::atomic<bool> immediat{false};    // a signal ends the process at once
-std::atomic<std::int64_t> instant{0};  // of the first signal, monotonic clock, ns
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<std::int64_t>::is_always_lock_free);
+std::atomic<int> premier{0};        // the first signal
+std::atomic<bool> immediat{false};  // a signal ends the process at once
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 std::mutex garde;  // of surArret
 std::function<void(int)> surArret;
 
 #ifdef Q_OS_UNIX
+std::atomic<std::int64_t> instant{0};  // of the first signal, monotonic clock, ns
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
 // How long the program has to unwind on its own.
 constexpr std::int64_t delai = 1'600'000'000;
 constexpr std::int64_t seconde = 1'000'000'000;
@@ -68,7 +69,10 @@ void veiller()
         if (errno != EINTR)
             return;
     }
-    fb::Connexion::interrompreToutes();
+    // On a thread that ends at once: the client library's thread-local data
+    // would otherwise stay with the watcher, where LeakSanitizer's scan at the
+    // end of the process fails on it.
+    std::thread(fb::Connexion::interrompreToutes).join();
     {
         const std::lock_guard verrou(garde);
         if (surArret)

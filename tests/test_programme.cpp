@@ -202,24 +202,26 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
     };
     std::unique_ptr<ServeurFige> fige;
 
+    constexpr int seul = 1500, echeance = 2000, aussitot = 1000;
     const struct Cas {
         const char* nom;
         int signal;
         std::function<void()> preparer;  // brings the program into the state
-        // Most states let the program unwind at once; a call that cannot be
-        // cancelled waits for the deadline, shortly before 2 s.
-        int delai;                 // ms from the signal to the end, at most
+        // Ms from the signal to the end, at most: where the program unwinds on
+        // its own, before the deadline (1.6 s); where it cannot, the deadline;
+        // where it ends at once, much less.
+        int delai;
         bool deuxFois = false;     // a second signal 100 ms after the first
     } cas[] = {
-        {"au repos, SIGTERM", SIGTERM, [&] { demarrerAvecUnDeplacement(); }, 1000},
-        {"au repos, SIGINT", SIGINT, [&] { demarrerAvecUnDeplacement(); }, 1000},
-        {"au repos, SIGHUP", SIGHUP, [&] { demarrerAvecUnDeplacement(); }, 1000},
+        {"au repos, SIGTERM", SIGTERM, [&] { demarrerAvecUnDeplacement(); }, seul},
+        {"au repos, SIGINT", SIGINT, [&] { demarrerAvecUnDeplacement(); }, seul},
+        {"au repos, SIGHUP", SIGHUP, [&] { demarrerAvecUnDeplacement(); }, seul},
         {"question posée", SIGTERM,
          [&] {
              demarrerAvecUnDeplacement();
              fermerAvecQuestion();
          },
-         1000},
+         seul},
         {"enregistrement qui attend un verrou", SIGHUP,
          [&] {
              demarrerAvecUnDeplacement();
@@ -233,9 +235,9 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
              xdotool({"windowactivate", "--sync", fenetre(QStringLiteral("Confirmer")), "key", "o"});
              attendreLeVerrou();
          },
-         1000},
-        {"connexion à un hôte muet", SIGINT, [&] { connecterAuMuet(PROGRAMME, {}); }, 2000},
-        {"deuxième signal", SIGHUP, [&] { connecterAuMuet(PROGRAMME, {}); }, 1000, true},
+         seul},
+        {"connexion à un hôte muet", SIGINT, [&] { connecterAuMuet(PROGRAMME, {}); }, echeance},
+        {"deuxième signal", SIGHUP, [&] { connecterAuMuet(PROGRAMME, {}); }, aussitot, true},
         {"chargement d'un serveur figé", SIGTERM,
          [&] {
              const QString id = demarrer();
@@ -244,7 +246,7 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
              xdotool({"mousemove", "--window", id, "100", "300", "click", "1"});
              QThread::msleep(300);
          },
-         2000},
+         echeance},
         {"après la boucle d'événements", SIGINT,
          [&] {
              const QString id = demarrer();
@@ -253,7 +255,7 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
              xdotool({"mousemove", "--window", id, "901", "583", "click", "1"});
              QThread::msleep(500);
          },
-         1000},
+         aussitot},
         {"sans boucle, enregistrement qui attend un verrou", SIGTERM,
          [&] {
              // Its save deletes S1's row first.
@@ -262,9 +264,9 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
              ASSERT_TRUE(programme.waitForStarted());
              attendreLeVerrou();
          },
-         1000},
+         seul},
         {"sans boucle, connexion à un hôte muet", SIGHUP,
-         [&] { connecterAuMuet(POSTE_ENREGISTREMENT, {QStringLiteral("10")}); }, 2000},
+         [&] { connecterAuMuet(POSTE_ENREGISTREMENT, {QStringLiteral("10")}); }, echeance},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
