@@ -13,15 +13,16 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icones/configuration-pda.png")));
     // Before the window connects, so that the database client chains these handlers.
-    TSignauxArret signaux;
-    QObject::connect(&signaux, &TSignauxArret::arret, &application,
-                     [](int signal) { QCoreApplication::exit(128 + signal); });
+    TSignauxArret signaux([&application](int signal) {
+        QMetaObject::invokeMethod(
+            &application, [signal] { QCoreApplication::exit(128 + signal); }, Qt::QueuedConnection);
+    });
     installerTraductionsQt(application);
 
     TfrmPrincipale frmPrincipale;
     // A signal that came while the window was being created ended only its dialogs.
-    if (signaux.recu())
-        return 128 + signaux.recu();
+    if (TSignauxArret::recu())
+        return signaux.terminer(0);
     frmPrincipale.show();
-    return application.exec();
+    return signaux.terminer(application.exec());
 }

@@ -1,6 +1,9 @@
 #include "db/Firebird.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
+#include <deque>
 
 using namespace Firebird;
 
@@ -13,6 +16,7 @@ struct Jeter {
     void operator()(I* p) const { p->dispose(); }
 };
 using Tampon = std::unique_ptr<IXpbBuilder, Jeter<IXpbBuilder>>;
+using Vecteur = std::unique_ptr<IStatus, Jeter<IStatus>>;
 
 // Waits for a conflicting lock this long before giving up with the server's message.
 constexpr int attenteVerrouSecondes = 10;
@@ -46,6 +50,11 @@ bool estEntier(unsigned type)
     return type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64;
 }
 
+// The connections of the process, for interrompreToutes().
+std::mutex gardeConnexions;
+std::vector<Connexion*> connexions;
+std::atomic<bool> toutesInterrompues{false};
+
 }  // namespace
 
 Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
@@ -71,16 +80,49 @@ Bibliotheque::Bibliotheque(const QString& chemin) : m_lib(chemin)
 
 Erreur Bibliotheque::erreur(IStatus* statut) const
 {
-    char texte[4096];
-    m_master->getUtilInterface()->formatStatus(texte, sizeof texte, statut);
+    // The status again, its texts in UTF-8, for the formatting: the server
+    // writes most of them in the connection's character set, ISO8859_1, but
+    // the message an exception is raised with in UTF-8; and the client's own
+    // repeat what it was given. Each is taken as UTF-8 when it is valid UTF-8.
+    const auto enUtf8 = [](const char* texte, qsizetype longueur) {
+        const QByteArrayView octets(texte, longueur);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString lu = utf8(octets);
+        return (utf8.hasError() ? QString::fromLatin1(octets) : lu).toUtf8();
+    };
     const intptr_t* vecteur = statut->getErrors();
+    std::vector<intptr_t> copie;
+    std::deque<QByteArray> textes;  // where the copy's texts live
     QList<qint64> codes;
     for (const intptr_t* p = vecteur; *p != isc_arg_end;) {
         const intptr_t type = *p++;
-        if (type == isc_arg_gds)
+        copie.push_back(type);
+        switch (type) {
+        case isc_arg_cstring: {  // its length, then its address
+            const QByteArray& t = textes.emplace_back(enUtf8(reinterpret_cast<const char*>(p[1]), p[0]));
+            copie.insert(copie.end(), {intptr_t(t.size()), reinterpret_cast<intptr_t>(t.constData())});
+            p += 2;
+            break;
+        }
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char* c = reinterpret_cast<const char*>(*p++);
+            copie.push_back(reinterpret_cast<intptr_t>(textes.emplace_back(enUtf8(c, qstrlen(c))).constData()));
+            break;
+        }
+        case isc_arg_gds:
             codes << *p;
-        p += type == isc_arg_cstring ? 2 : 1;  // a counted string is its length, then its address
+            [[fallthrough]];
+        default:
+            copie.push_back(*p++);
+        }
     }
+    Vecteur lisible(m_master->getStatus());
+    lisible->setErrors2(unsigned(copie.size()), copie.data());
+    char texte[4096];
+    m_master->getUtilInterface()->formatStatus(texte, sizeof texte, lisible.get());
+
     char sqlstate[6] = {};
     if (m_sqlstate)
         m_sqlstate(sqlstate, vecteur);
@@ -101,6 +143,12 @@ QString Connexion::cible(const QStringList& parametres)
     return serveur.isEmpty() ? base : serveur + QLatin1Char(':') + base;
 }
 
+Connexion::Connexion()
+{
+    const std::lock_guard garde(gardeConnexions);
+    connexions.push_back(this);
+}
+
 Connexion::~Connexion()
 {
     try {
@@ -108,11 +156,41 @@ Connexion::~Connexion()
     } catch (const Erreur&) {
         // The handle is released by fermer(); nobody is left to tell.
     }
+    const std::lock_guard garde(gardeConnexions);
+    std::erase(connexions, this);
+}
+
+void Connexion::interrompre()
+{
+    m_interrompue = true;
+    const std::lock_guard garde(m_garde);
+    if (!m_attachement)
+        return;
+    // Fails when nothing runs: the next call sees the flag.
+    Vecteur statut(m_bibliotheque->master()->getStatus());
+    CheckStatusWrapper enveloppe(statut.get());
+    m_attachement->cancelOperation(&enveloppe, fb_cancel_raise);
+}
+
+void Connexion::interrompreToutes()
+{
+    toutesInterrompues = true;
+    const std::lock_guard garde(gardeConnexions);
+    for (Connexion* c : connexions)
+        c->interrompre();
+}
+
+void Connexion::verifierNonInterrompue() const
+{
+    if (m_interrompue || toutesInterrompues)
+        throw Erreur(QStringLiteral("Opération interrompue : le programme s'arrête"), {isc_cancelled},
+                     QStringLiteral("HY008"));
 }
 
 void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& parametres)
 {
     fermer();
+    verifierNonInterrompue();
     if (!m_bibliotheque)
         m_bibliotheque = std::make_unique<Bibliotheque>(cheminBibliotheque);
     IMaster* m = m_bibliotheque->master();
@@ -129,15 +207,23 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
 
     Ref<IProvider> fournisseur(m->getDispatcher());
     const QByteArray chemin = cible(parametres).toLocal8Bit();
-    m_attachement.reset(st([&](auto s) {
+    Ref<IAttachment> attachement(st([&](auto s) {
         return fournisseur->attachDatabase(s, chemin.constData(), dpb->getBufferLength(s), dpb->getBuffer(s));
     }));
+    const std::lock_guard garde(m_garde);
+    m_attachement = std::move(attachement);
 }
 
 void Connexion::fermer()
 {
-    if (m_attachement)
-        terminer(m_attachement, bibliotheque(), [](IAttachment* a, auto s) { a->detach(s); });
+    // Out of interrompre()'s reach before the detach, which may wait on the server.
+    Ref<IAttachment> attachement;
+    {
+        const std::lock_guard garde(m_garde);
+        attachement = std::move(m_attachement);
+    }
+    if (attachement)
+        terminer(attachement, bibliotheque(), [](IAttachment* a, auto s) { a->detach(s); });
 }
 
 const Bibliotheque& Connexion::bibliotheque() const
@@ -149,6 +235,7 @@ const Bibliotheque& Connexion::bibliotheque() const
 
 IAttachment* Connexion::attachement() const
 {
+    verifierNonInterrompue();
     if (!m_attachement)
         throw Erreur(QStringLiteral("Aucune connexion à la base de données"));
     return m_attachement.get();
@@ -175,6 +262,7 @@ void Transaction::demarrer()
 void Transaction::valider()
 {
     // On failure the transaction stays active so that the caller can roll it back.
+    m_connexion.verifierNonInterrompue();
     Statut{m_connexion.bibliotheque()}([&](auto s) { handle()->commit(s); });
     (void)m_transaction.release();
 }
@@ -252,6 +340,7 @@ void Requete::preparer()
 
 void Requete::ouvrir()
 {
+    m_transaction.connexion().verifierNonInterrompue();
     if (!m_instruction)
         preparer();
     ITransaction* tra = m_transaction.handle();
@@ -266,6 +355,8 @@ void Requete::suivant()
 {
     if (!m_curseur || m_fin)
         return;
+    // Most rows come from the client's buffer, out of reach of a cancel.
+    m_transaction.connexion().verifierNonInterrompue();
     m_fin = (*m_statutLecture)([&](auto s) { return m_curseur->fetchNext(s, m_tampon.data()); }) != IStatus::RESULT_OK;
 }
 
@@ -288,6 +379,7 @@ void Requete::liberer()
 
 void Requete::executer()
 {
+    m_transaction.connexion().verifierNonInterrompue();
     if (!m_instruction)
         preparer();
     ITransaction* tra = m_transaction.handle();

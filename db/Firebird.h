@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -95,7 +97,7 @@ private:
 // (User_Name, Password, CharacterSet, Database, Server; others are ignored).
 class Connexion {
 public:
-    Connexion() = default;
+    Connexion();
     ~Connexion();
     Connexion(const Connexion&) = delete;
     Connexion& operator=(const Connexion&) = delete;
@@ -107,12 +109,26 @@ public:
     const Bibliotheque& bibliotheque() const;
     Firebird::IAttachment* attachement() const;
 
+    // From any thread, for a program that stops: the server cancels the
+    // operation running on this connection, and every later call that would
+    // work (open, start, prepare, execute, fetch, commit) fails at once with
+    // isc_cancelled. Releases (rollback, close, free, detach) still run.
+    void interrompre();
+    // The same for every connection of the process, those opened later too.
+    static void interrompreToutes();
+    // Throws the failure of an interrupted connection.
+    void verifierNonInterrompue() const;
+
     // "Server:Database", or the bare database when no server is given.
     static QString cible(const QStringList& parametres);
 
 private:
     std::unique_ptr<Bibliotheque> m_bibliotheque;
     Ref<Firebird::IAttachment> m_attachement;
+    // Guards m_attachement against interrompre() from another thread; never
+    // held during a call to the server.
+    std::mutex m_garde;
+    std::atomic<bool> m_interrompue{false};
 };
 
 class Transaction {

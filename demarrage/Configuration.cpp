@@ -1,21 +1,24 @@
 #include "demarrage/Configuration.h"
 
-#include <QFileInfo>
-#include <QIODevice>
-#include <QSettings>
+#include <QFile>
+#include <QHash>
 #include <QStringDecoder>
+
+#include <filesystem>
+#include <stdexcept>
 
 namespace {
 
 // Values come back as the raw text between '=' and the end of the line, the
 // way the Windows profile functions return them: Qt's own INI format would
-// split a value at its commas and interpret backslashes and quotes.
-bool lireIni(QIODevice& fichier, QSettings::SettingsMap& valeurs)
+// split a value at its commas and interpret backslashes and quotes. Keys are
+// "section/key" in lower case.
+QHash<QString, QString> lireIni(const QByteArray& octets)
 {
+    QHash<QString, QString> valeurs;
     QString section;
     // UTF-8 unless a byte-order mark says otherwise, like a file saved as
     // "Unicode" (UTF-16) by a Windows editor.
-    const QByteArray octets = fichier.readAll();
     QStringDecoder decodeur(QStringConverter::encodingForData(octets).value_or(QStringConverter::Utf8));
     const QStringList lignes = QString(decodeur(octets)).split(QLatin1Char('\n'));
     for (QString ligne : lignes) {
@@ -41,19 +44,13 @@ bool lireIni(QIODevice& fichier, QSettings::SettingsMap& valeurs)
         if (!valeurs.contains(cle))
             valeurs.insert(cle, valeur);
     }
-    return true;
+    return valeurs;
 }
 
-bool ecrireIni(QIODevice&, const QSettings::SettingsMap&)
+std::runtime_error illisible(const QString& chemin, const QString& raison)
 {
-    return false;  // the file is never written
-}
-
-QSettings::Format formatIni()
-{
-    static const QSettings::Format format = QSettings::registerFormat(
-        QStringLiteral("conf"), lireIni, ecrireIni, Qt::CaseInsensitive);
-    return format;
+    return std::runtime_error(
+        QStringLiteral("Le fichier de configuration « %1 » ne peut pas être lu : %2").arg(chemin, raison).toStdString());
 }
 
 }  // namespace
@@ -71,11 +68,27 @@ QString cheminFichierConfiguration()
 
 bool lireConfiguration(const QString& chemin, TEnr_Config& config, QString& motDePasseBrouille)
 {
-    if (!QFileInfo(chemin).isFile())
+    // Only a file that is not there counts as absent: one the program may not
+    // read, or a folder in its place, would otherwise send it to 127.0.0.1.
+    std::error_code erreur;
+    const auto etat = std::filesystem::status(std::filesystem::path(chemin.toStdU16String()), erreur);
+    if (etat.type() == std::filesystem::file_type::not_found)
         return false;
-    const QSettings fichier(chemin, formatIni());
-    config.IPServeur = fichier.value(QStringLiteral("serveur0/ipserveur"), QStringLiteral("127.0.0.1")).toString();
-    motDePasseBrouille = fichier.value(QStringLiteral("serveur0/motdepasse")).toString();
+    if (erreur)
+        throw illisible(chemin, QString::fromLocal8Bit(erreur.message()));
+    // A device or a pipe would be read forever.
+    if (etat.type() != std::filesystem::file_type::regular)
+        throw illisible(chemin, QStringLiteral("ce n'est pas un fichier"));
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        throw illisible(chemin, fichier.errorString());
+    const QByteArray octets = fichier.readAll();
+    if (fichier.error() != QFileDevice::NoError)
+        throw illisible(chemin, fichier.errorString());
+
+    const QHash<QString, QString> valeurs = lireIni(octets);
+    config.IPServeur = valeurs.value(QStringLiteral("serveur0/ipserveur"), QStringLiteral("127.0.0.1"));
+    motDePasseBrouille = valeurs.value(QStringLiteral("serveur0/motdepasse"));
     return true;
 }
 

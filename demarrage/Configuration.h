@@ -17,7 +17,9 @@ QString cheminFichierConfiguration();
 
 // Reads section "Serveur0" of the file when it exists: IPServeur (default
 // "127.0.0.1") into config, and the scrambled password setting MotDePasse
-// (empty when absent). Returns false, changing nothing, when there is no file.
+// (empty when absent). Returns false, changing nothing, when there is no file;
+// throws std::runtime_error naming it when it is there but cannot be read
+// (permissions, a folder in its place).
 bool lireConfiguration(const QString& chemin, TEnr_Config& config, QString& motDePasseBrouille);
 
 // The eight connection parameters, in the order the driver expects them.

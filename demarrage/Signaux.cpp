@@ -1,40 +1,111 @@
 #include "demarrage/Signaux.h"
 
-#include <QSocketNotifier>
+#include "db/Firebird.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <cerrno>
-#include <sys/socket.h>
+#include <csignal>
+#include <ctime>
+#include <thread>
+
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
-#ifdef Q_OS_UNIX
 namespace {
 
-// Written by the handler, read in the event loop. Never closed: a handler
-// chained by another library may still run while the process ends; and never
-// blocking: a signal that nobody reads any more is dropped.
+// What the handler touches: lock-free atomics only.
+std::atomic<int> premier{0};        // the first signal
+std::atomic<bool> immediat{false};  // a signal ends the process at once
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+std::mutex garde;  // of surArret
+std::function<void(int)> surArret;
+
+#ifdef Q_OS_UNIX
+std::atomic<std::int64_t> instant{0};  // of the first signal, monotonic clock, ns
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
+// How long the program has to unwind on its own.
+constexpr std::int64_t delai = 1'600'000'000;
+constexpr std::int64_t seconde = 1'000'000'000;
+
+// Written by the handler, read by the watcher. Never closed: a handler chained
+// by another library may still run while the process ends; and never blocking
+// for the handler.
 int canal[2] = {-1, -1};
+
+std::int64_t maintenant()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * seconde + t.tv_nsec;
+}
 
 void surSignal(int numero)
 {
+    int aucun = 0;
+    if (immediat || !premier.compare_exchange_strong(aucun, numero))
+        ::_exit(128 + numero);
     const int erreur = errno;
+    instant = maintenant();
     const unsigned char octet = static_cast<unsigned char>(numero);
-    [[maybe_unused]] const ssize_t n = ::write(canal[0], &octet, 1);
+    [[maybe_unused]] const ssize_t n = ::write(canal[1], &octet, 1);
     errno = erreur;
 }
 
-}  // namespace
+// Waits for the first signal, then stops the database work, tells the program
+// and gives it until the deadline.
+void veiller()
+{
+    unsigned char octet = 0;
+    while (::read(canal[0], &octet, 1) != 1) {
+        if (errno != EINTR)
+            return;
+    }
+    // On a thread that ends at once: the client library's thread-local data
+    // would otherwise stay with the watcher, where LeakSanitizer's scan at the
+    // end of the process fails on it.
+    std::thread(fb::Connexion::interrompreToutes).join();
+    {
+        const std::lock_guard verrou(garde);
+        if (surArret)
+            surArret(octet);
+    }
+    const std::int64_t limite = instant + delai;
+    const timespec t{time_t(limite / seconde), long(limite % seconde)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+    ::_exit(128 + octet);
+}
 #endif
 
-TSignauxArret::TSignauxArret(QObject* parent) : QObject(parent)
+}  // namespace
+
+TSignauxArret::TSignauxArret(std::function<void(int signal)> rappel)
 {
+    {
+        const std::lock_guard verrou(garde);
+        surArret = std::move(rappel);
+    }
+    immediat = false;
 #ifdef Q_OS_UNIX
-    if (canal[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, canal) != 0)
+    // One watcher for the process, blocked until the first signal.
+    static const bool pret = [] {
+        if (::pipe2(canal, O_CLOEXEC) != 0)
+            return false;
+        ::fcntl(canal[1], F_SETFL, O_NONBLOCK);
+        std::thread(veiller).detach();
+        return true;
+    }();
+    if (!pret)
         return;
-    auto* notification = new QSocketNotifier(canal[1], QSocketNotifier::Read, this);
-    connect(notification, &QSocketNotifier::activated, this, &TSignauxArret::lire);
     struct sigaction action {};
     action.sa_handler = surSignal;
     sigemptyset(&action.sa_mask);
@@ -44,13 +115,17 @@ TSignauxArret::TSignauxArret(QObject* parent) : QObject(parent)
 #endif
 }
 
-void TSignauxArret::lire()
+TSignauxArret::~TSignauxArret() { terminer(0); }
+
+int TSignauxArret::terminer(int statut)
 {
-#ifdef Q_OS_UNIX
-    unsigned char octet = 0;
-    if (::read(canal[1], &octet, 1) != 1)
-        return;
-    m_signal = octet;
-    emit arret(m_signal);
-#endif
+    immediat = true;
+    {
+        const std::lock_guard verrou(garde);
+        surArret = nullptr;
+    }
+    const int signal = premier;
+    return signal ? 128 + signal : statut;
 }
+
+int TSignauxArret::recu() { return premier; }

@@ -7,8 +7,10 @@
 //
 // Prints "enregistré" and exits with 0, or prints the messages the operator
 // would have seen and exits with 1. Tests kill it, or its server, mid-save.
+// SIGTERM, SIGINT and SIGHUP end it as they end the program, with 128 + n.
 
 #include "demarrage/Demarrage.h"
+#include "demarrage/Signaux.h"
 
 #include <QCoreApplication>
 
@@ -50,31 +52,32 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    TSignauxArret signaux;
     QStringList messages;
     TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
     TEnr_Config config;
     ConnecterBase(pda, config, QCoreApplication::applicationDirPath());
     if (!messages.isEmpty())
-        return echec(messages);
+        return signaux.terminer(echec(messages));
 
     const QList<TEnr_Data>& stations = pda.donnees.lstStation;
     int station = 0;
     while (station < stations.size() && stations[station].IDPDAC != idPDAC)
         ++station;
     if (station == stations.size())
-        return echec({QStringLiteral("configuration %1 absente").arg(idPDAC)});
+        return signaux.terminer(echec({QStringLiteral("configuration %1 absente").arg(idPDAC)}));
     pda.donnees.tvStation.selectionner(station);
     try {
         pda.ChargerConfiguration();
     } catch (const std::exception& e) {
-        return echec({QString::fromUtf8(e.what())});
+        return signaux.terminer(echec({QString::fromUtf8(e.what())}));
     }
 
     for (TCategorieDonnees& cat : pda.donnees.categories())
         echanger(pda.donnees, cat);
     pda.EnregistrerConfiguration(true);
     if (!messages.isEmpty())
-        return echec(messages);
+        return signaux.terminer(echec(messages));
     std::fprintf(stdout, "enregistré\n");
-    return 0;
+    return signaux.terminer(0);
 }

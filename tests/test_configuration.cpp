@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <limits>
 #include <string_view>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace std::literals;
 
@@ -26,6 +32,35 @@ QString ecrire(const QTemporaryDir& dossier, const QByteArray& contenu)
     f.write(contenu);
     return chemin;
 }
+
+// Root opens any file whatever its mode: while this lives, the calling thread
+// has neither of the capabilities that let it (capabilities are per thread).
+class SansPassePartout {
+public:
+    SansPassePartout()
+    {
+        if (::geteuid() != 0)
+            return;
+        EXPECT_EQ(::syscall(SYS_capget, &m_entete, m_avant), 0);
+        __user_cap_data_struct sans[2] = {m_avant[0], m_avant[1]};
+        sans[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(::syscall(SYS_capset, &m_entete, sans), 0);
+        m_restaurer = true;
+    }
+    ~SansPassePartout()
+    {
+        if (m_restaurer) {
+            EXPECT_EQ(::syscall(SYS_capset, &m_entete, m_avant), 0);
+        }
+    }
+    SansPassePartout(const SansPassePartout&) = delete;
+    SansPassePartout& operator=(const SansPassePartout&) = delete;
+
+private:
+    __user_cap_header_struct m_entete{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_avant[2] = {};
+    bool m_restaurer = false;
+};
 
 }  // namespace
 
@@ -42,11 +77,97 @@ TEST(FichierConfiguration, CheminSuitProgramData)
 TEST(FichierConfiguration, FichierAbsentNeChangeRien)
 {
     QTemporaryDir dossier;
-    TEnr_Config config;
-    QString motDePasse = QStringLiteral("inchangé");
-    EXPECT_FALSE(lireConfiguration(dossier.filePath(QStringLiteral("absent.conf")), config, motDePasse));
-    EXPECT_TRUE(config.IPServeur.isEmpty());
-    EXPECT_EQ(motDePasse, QStringLiteral("inchangé"));
+    const QString fichier = ecrire(dossier, "[Serveur0]\nIPServeur=h\n");
+    for (const QString& chemin : {dossier.filePath(QStringLiteral("absent.conf")),
+                                  dossier.filePath(QStringLiteral("absent/zelvorKT4.conf")),
+                                  fichier + QStringLiteral("/zelvorKT4.conf")}) {
+        TEnr_Config config;
+        QString motDePasse = QStringLiteral("inchangé");
+        EXPECT_FALSE(lireConfiguration(chemin, config, motDePasse)) << chemin.toStdString();
+        EXPECT_TRUE(config.IPServeur.isEmpty());
+        EXPECT_EQ(motDePasse, QStringLiteral("inchangé"));
+    }
+}
+
+// A file that is there but cannot be read stops the start-up with a message
+// that names it, before anything is loaded or connected.
+TEST(FichierConfiguration, FichierIllisibleSignaleSansRienConnecter)
+{
+    // Any attempt to connect would fail on this library, with its own message.
+    QTemporaryDir executable;
+    QFile fausse(executable.filePath(QStringLiteral("libfbclient.so.2")));
+    ASSERT_TRUE(fausse.open(QIODevice::WriteOnly));
+    fausse.write("pas une bibliothèque");
+    fausse.close();
+
+    const struct {
+        const char* nom;
+        bool fichier;             // a file with a valid section, else a folder of that name
+        const char* sansDroits;   // what loses every permission: the file or its folder
+        const char* raison;       // after the name; the system's own text when null
+    } cas[] = {
+        {"fichier sans droit de lecture", true, "Zelvor System/zelvorKT4.conf", nullptr},
+        {"dossier fermé", true, "Zelvor System", nullptr},
+        {"dossier à sa place", false, nullptr, "ce n'est pas un fichier"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir programData;
+        const QDir racine(programData.path());
+        ASSERT_TRUE(racine.mkpath(c.fichier ? QStringLiteral("Zelvor System")
+                                            : QStringLiteral("Zelvor System/zelvorKT4.conf")));
+        const QString chemin = racine.filePath(QStringLiteral("Zelvor System/zelvorKT4.conf"));
+        if (c.fichier) {
+            QFile f(chemin);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[Serveur0]\nIPServeur=127.0.0.1/1\n");
+        }
+        const QString ferme = c.sansDroits ? racine.filePath(QLatin1String(c.sansDroits)) : QString();
+        if (c.sansDroits) {
+            ASSERT_TRUE(QFile::setPermissions(ferme, {}));
+        }
+        qputenv("PROGRAMDATA", programData.path().toUtf8());
+        {
+            SansPassePartout sansPassePartout;
+            if (c.sansDroits) {
+                // The process, root or not, really is refused the file.
+                errno = 0;
+                ASSERT_EQ(::open(QFile::encodeName(chemin).constData(), O_RDONLY), -1);
+                ASSERT_EQ(errno, EACCES);
+            }
+            const QString debut = QStringLiteral("Le fichier de configuration « %1 » ne peut pas être lu : ").arg(chemin);
+            const auto verifier = [&](const QString& message) {
+                EXPECT_TRUE(message.startsWith(debut)) << message.toStdString();
+                const QString raison = message.mid(debut.size());
+                if (c.raison) {
+                    EXPECT_EQ(raison, QLatin1String(c.raison));
+                } else {
+                    EXPECT_FALSE(raison.isEmpty());
+                }
+            };
+            TEnr_Config config;
+            QString motDePasse;
+            try {
+                lireConfiguration(chemin, config, motDePasse);
+                ADD_FAILURE() << "lu";
+            } catch (const std::runtime_error& e) {
+                verifier(QString::fromUtf8(e.what()));
+            }
+
+            QStringList messages;
+            TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
+            TEnr_Config configDemarrage;
+            ConnecterBase(pda, configDemarrage, executable.path());
+            ASSERT_EQ(messages.size(), 1);
+            const QString prefixe = QStringLiteral("Erreur lors de la connexion: ");
+            EXPECT_TRUE(messages[0].startsWith(prefixe));
+            verifier(messages[0].mid(prefixe.size()));
+            EXPECT_TRUE(configDemarrage.IPServeur.isEmpty());
+            EXPECT_FALSE(pda.dbZelvor.estOuverte());
+        }
+        if (c.sansDroits)
+            QFile::setPermissions(ferme, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 TEST(FichierConfiguration, ValeursLuesTellesQuelles)

@@ -2,10 +2,14 @@
 
 #include "db/ConfigurationPda.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -165,4 +169,79 @@ TEST_F(Connexion, ServeurDisparuDonneDesErreursPasUnPlantage)
     EXPECT_NO_THROW(d.pda.dbZelvor.fermer());
     EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
     serveur::redemarrer();
+}
+
+// Another thread interrupts the connection, as a signal does: the running call
+// ends at once with isc_cancelled, whether the server is at work on it or the
+// client reads rows it already holds; later calls fail without reaching the
+// server, while releases still run.
+TEST_F(Connexion, InterrompueDepuisUnAutreFil)
+{
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1, 10, 0, 1)"});
+    // Another client's uncommitted change on that row: a delete waits on it for 10 s.
+    fb::Connexion autre;
+    autre.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+    fb::Transaction verrou(autre, fb::Transaction::Mode::Ecriture);
+    verrou.demarrer();
+    fb::Requete modification(verrou);
+    modification.definirSql(fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 2")));
+    modification.executer();
+    modification.liberer();
+
+    const struct {
+        const char* nom;
+        const char* sql;
+        bool lecture;
+    } cas[] = {
+        {"attente d'un verrou", "DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID = 1", false},
+        // Millions of rows, fetched by batches into the client.
+        {"lecture sans fin", "SELECT 1 FROM RDB$TYPES a CROSS JOIN RDB$TYPES b CROSS JOIN RDB$TYPES c", true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fb::Connexion connexion;
+        connexion.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+        fb::Transaction transaction(connexion, fb::Transaction::Mode::Ecriture);
+        transaction.demarrer();
+        fb::Requete requete(transaction);
+        requete.definirSql(fb::sqlLibre(QString::fromLatin1(c.sql)));
+        requete.preparer();
+
+        QElapsedTimer chrono;
+        chrono.start();
+        std::thread fil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            connexion.interrompre();
+        });
+        try {
+            if (c.lecture) {
+                for (requete.ouvrir(); !requete.finDeDonnees(); requete.suivant()) {
+                }
+            } else {
+                requete.executer();
+            }
+            ADD_FAILURE() << "fini sans interruption";
+        } catch (const fb::Erreur& e) {
+            EXPECT_TRUE(e.contient(isc_cancelled)) << e.what();
+        }
+        fil.join();
+        EXPECT_LT(chrono.elapsed(), 3000);
+
+        requete.abandonner();
+        EXPECT_NO_THROW(transaction.annuler());
+        const auto refuse = [](const std::function<void()>& appel) {
+            try {
+                appel();
+                return false;
+            } catch (const fb::Erreur& e) {
+                return e.code() == isc_cancelled;
+            }
+        };
+        fb::Transaction suivante(connexion, fb::Transaction::Mode::Lecture);
+        EXPECT_TRUE(refuse([&] { suivante.demarrer(); }));
+        EXPECT_TRUE(refuse([&] { connexion.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres()); }));
+        EXPECT_NO_THROW(connexion.fermer());
+    }
+    verrou.annuler();
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
 }

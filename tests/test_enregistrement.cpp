@@ -48,6 +48,70 @@ protected:
 
 }  // namespace
 
+// The statements a save builds from the moves, as the server receives them.
+TEST_F(Enregistrement, InstructionsDeLEnregistrement)
+{
+    // A second used article, so that a category can lose two items.
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)",
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000007, 10, 3, 2)"});
+    const auto supprimer = [](int code, qint64 cle) {
+        return QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = %1 "
+                              "AND PCDE_IDDATA = %2 AND PCDE_ID > 0")
+            .arg(code)
+            .arg(cle);
+    };
+    const auto inserer = [](int code, qint64 cle) {
+        return QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                              "VALUES (10, %1, %2)")
+            .arg(code)
+            .arg(cle);
+    };
+    struct Deplacement {
+        TCategorie categorie;
+        bool versUtil;
+        const char* texte;
+    };
+    using enum TCategorie;
+    const struct {
+        const char* nom;
+        QList<Deplacement> deplacements;
+        QStringList attendu;
+    } cas[] = {
+        {"rien", {}, {}},
+        {"allers et retours", {{Secteur, false, "S1"}, {Secteur, true, "S1"}, {Groupe, true, "G2"}, {Groupe, false, "G2"}},
+         {}},
+        {"clé négative retirée", {{Secteur, false, "S2"}}, {}},
+        {"clé négative retirée puis remise", {{Secteur, false, "S2"}, {Secteur, true, "S2"}}, {}},
+        // Pages in reverse order; the statements follow the codes 0, 1, 2, 3.
+        {"ajouts dans l'ordre des codes",
+         {{Filtre, true, "F2"}, {Article, true, "A3"}, {Groupe, true, "G2"}, {Secteur, true, "S3"}},
+         {inserer(0, 3), inserer(1, 2), inserer(2, 2), inserer(3, 3)}},
+        {"retraits avant ajouts", {{Secteur, true, "S3"}, {Secteur, false, "S1"}},
+         {supprimer(0, 1), inserer(0, 3)}},
+        // Inside a category, each list's order: moved entries go to its end.
+        {"ordre des listes",
+         {{Article, false, "A2"}, {Article, true, "A3"}, {Article, false, "A1"}, {Groupe, false, "G1"},
+          {Groupe, true, "G2"}},
+         {supprimer(1, 1), inserer(1, 2), supprimer(3, 2), supprimer(3, 1), inserer(3, 3)}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        poste.pda.ChargerConfiguration();
+        for (const Deplacement& d : c.deplacements) {
+            TCategorieDonnees& cat = poste.cat(d.categorie);
+            poste.deplacer(d.versUtil ? cat.dispo : cat.util, d.versUtil ? cat.util : cat.dispo, d.texte);
+        }
+        QStringList obtenu;
+        for (const fb::Sql& instruction : poste.pda.instructionsEnregistrement())
+            obtenu << instruction.texte();
+        EXPECT_EQ(obtenu, c.attendu);
+    }
+    // Written to the configuration loaded, whatever is selected since.
+    poste.selectionnerStation(20);
+    ASSERT_EQ(poste.pda.instructionsEnregistrement().size(), 5);
+    EXPECT_EQ(poste.pda.instructionsEnregistrement().last().texte(), inserer(3, 3));
+}
+
 TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
@@ -146,6 +210,38 @@ TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)
     poste.pda.EnregistrerConfiguration(false);
     EXPECT_EQ(poste.messages.size(), 1);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
+}
+
+// A trigger that refuses a row speaks the database's language: its text reaches
+// the operator as the server wrote it, accents included.
+TEST_F(Enregistrement, MessageDUnDeclencheurTelQuel)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    serveur::executer({"CREATE EXCEPTION E_REFUS 'Opération refusée'"});
+    const struct {
+        const char* levee;
+        QString texte;
+    } cas[] = {
+        {"EXCEPTION E_REFUS", QStringLiteral("Opération refusée")},
+        {"EXCEPTION E_REFUS 'Opération refusée à l''article ' || NEW.PCDE_IDDATA",
+         QStringLiteral("Opération refusée à l'article 3")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.levee);
+        serveur::executer({QStringLiteral("CREATE OR ALTER TRIGGER T_REFUS FOR PDA_CONFIGURATION_DETAIL BEFORE INSERT "
+                                          "AS BEGIN IF (NEW.PCDE_TYPE = 3) THEN %1; END")
+                               .arg(QLatin1String(c.levee))});
+        poste.messages.clear();
+        ajouter(TCategorie::Article, "A3");
+        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_EQ(poste.messages.size(), 1);
+        EXPECT_EQ(poste.messages.value(0), QStringLiteral("Erreur lors de l'enregistrement. (exception 1\n-E_REFUS\n-%1\n"
+                                                    "-At trigger 'T_REFUS' line: 1, col: 113)")
+                                         .arg(c.texte));
+        EXPECT_TRUE(poste.codes.value(0).contains(isc_except));
+    }
+    serveur::executer({"DROP TRIGGER T_REFUS"});
+    serveur::executer({"DROP EXCEPTION E_REFUS"});
 }
 
 TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)

@@ -372,6 +372,33 @@ TEST_F(Fenetre, ClicDansLaListeDesStations)
     }
 }
 
+// A double-click in the station list is one click: one question, one load.
+TEST_F(Fenetre, DoubleClicSurUneStation)
+{
+    ouvrir();
+    int remises = 0;
+    QObject::connect(&modele(vue("tvSecteurDispo")), &QAbstractItemModel::modelReset, [&] { ++remises; });
+    TListeVue* tv = vue("tvStation");
+    const auto doubleClic = [&](qint64 idPDAC) {
+        const int ligne = soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC);
+        // Through the window, as the platform delivers it: press, release, double-click, release.
+        QTest::mouseDClick(fenetre->windowHandle(), Qt::LeftButton, {},
+                           tv->viewport()->mapTo(fenetre.get(), centreLigne(tv, ligne)));
+    };
+    cliquerStation(20);
+    const int remisesParChargement = remises;
+    ASSERT_GT(remisesParChargement, 0);
+
+    remises = 0;
+    cliquer("btnSecteur_Ajouter_Un");
+    script.reponses = {false};
+    doubleClic(10);
+    EXPECT_EQ(script.questions, QStringList{questionStation});
+    EXPECT_EQ(remises, remisesParChargement);
+    EXPECT_EQ(affichee(), 10);
+    EXPECT_FALSE(modifiee());
+}
+
 TEST_F(Fenetre, Valider)
 {
     ouvrir();

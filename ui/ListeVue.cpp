@@ -229,10 +229,10 @@ void TListeVue::mousePressEvent(QMouseEvent* event)
 void TListeVue::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QAbstractItemView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        m_pressionPrincipale = true;
+    // The release that ends a double-click is no second click.
+    m_pressionPrincipale = false;
+    if (event->button() == Qt::LeftButton)
         emit doubleClic();
-    }
 }
 
 void TListeVue::mouseReleaseEvent(QMouseEvent* event)

@@ -9,7 +9,7 @@ class TListe;
 // costs the same as between lists of ten (Qt's list and tree views lay every
 // row out again after each insertion or removal). A click on the empty area
 // keeps the selected entry; clicks and double-clicks of the primary button are
-// reported wherever they land.
+// reported wherever they land, a double-click as one click then a double-click.
 class TListeVue : public QAbstractItemView {
     Q_OBJECT
 public:

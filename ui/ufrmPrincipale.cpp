@@ -1,6 +1,7 @@
 #include "ui/ufrmPrincipale.h"
 
 #include "demarrage/Demarrage.h"
+#include "demarrage/Signaux.h"
 #include "ui/Controles.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeVue.h"
@@ -216,14 +217,21 @@ void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
     }
 }
 
+// Once a signal has come the program is ending: nothing more is asked, so
+// nothing more is saved, and the failures of the interrupted database calls
+// are not shown.
 bool TfrmPrincipale::demander(const QString& question)
 {
+    if (TSignauxArret::recu())
+        return false;
     CurseurNormal normal;
     return m_interactions.confirmer(this, question);
 }
 
 void TfrmPrincipale::afficherErreur(const QString& texte)
 {
+    if (TSignauxArret::recu())
+        return;
     CurseurNormal normal;
     m_interactions.signalerErreur(this, texte);
 }
