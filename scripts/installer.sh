@@ -18,9 +18,12 @@ SERVEUR=(firebird3.0-server firebird3.0-utils util-linux coreutils)
 EXECUTION=(qt6-translations-l10n fonts-crosextra-carlito)
 # run without a display, screenshots
 AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick)
-# tests: GoogleTest; xdotool drives the real program from outside; fuzzing and
-# sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
-TESTS=(libgtest-dev libgmock-dev xdotool clang libclang-rt-14-dev libfuzzer-14-dev)
+# tests: GoogleTest; xdotool drives the real program from outside; a session
+# bus, the accessibility bus and a screen reader's library read it
+# (tests/Bureau.h, tests/lecteur.py); fuzzing and sanitizers
+# (scripts/fuzz.sh, scripts/sanitiseurs.sh)
+TESTS=(libgtest-dev libgmock-dev xdotool dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+       clang libclang-rt-14-dev libfuzzer-14-dev)
 # CPack's shlibdeps, the desktop entry's check
 PAQUET=(dpkg-dev file desktop-file-utils)
 

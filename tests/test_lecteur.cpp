@@ -117,7 +117,14 @@ TEST_F(Lecteur, LeLecteurSuitLaSelection)
     EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("Nord")))) << ecoute.lignes().join('\n').toStdString();
     EXPECT_EQ(lire(QStringLiteral("Stations")).avec(QStringLiteral("selected")), QStringList{"Nord"});
 
+    // Tab past the page control into "Disponible": the list, then where the reader stands in it.
+    xdotool({"key", "Tab", "Tab"});
+    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\tlist\tDisponible (Secteur)")))
+        << ecoute.lignes().join('\n').toStdString();
+    EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("S1")))) << ecoute.lignes().join('\n').toStdString();
+
     // A double-click moves S2 to "Utilisé": the reader hears S3, which took its place.
+    const qsizetype avantDeplacement = ecoute.lignes().size();
     cliquer(dispo.entrees[1], 2);
     EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("S3")))) << ecoute.lignes().join('\n').toStdString();
     const Lecture apres = lire(QStringLiteral("Disponible (Secteur)"));
@@ -125,6 +132,7 @@ TEST_F(Lecteur, LeLecteurSuitLaSelection)
     EXPECT_EQ(apres.avec(QStringLiteral("selected")), QStringList{"S3"});
     EXPECT_EQ(apres.avec(QStringLiteral("focused")), QStringList{"S3"});
     EXPECT_EQ(lire(QStringLiteral("Utilisé (Secteur)")).noms(), QStringList{"S2"});
-    // Never the entry the selection passed through on its way.
-    EXPECT_FALSE(ecoute.lignes().contains(focusSur(QStringLiteral("S1"))));
+    // Never S1, which the selection passed through on its way.
+    const QStringList pendant = ecoute.lignes().mid(avantDeplacement);
+    EXPECT_FALSE(pendant.contains(focusSur(QStringLiteral("S1")))) << pendant.join('\n').toStdString();
 }
