@@ -18,7 +18,7 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
-    void reset() override;
+    void reset() override;  // tells a screen reader too, as the three below
 
 signals:
     void clic();
