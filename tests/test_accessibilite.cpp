@@ -5,7 +5,6 @@
 // reader reads from that bus of the real program is in test_lecteur.cpp.
 
 #include "model/Affectation.h"
-#include "soutien/Soutien.h"
 #include "ui/ListeVue.h"
 
 #include <QAccessible>
@@ -19,7 +18,6 @@
 
 #include <functional>
 #include <iostream>
-#include <memory>
 
 // Failures show texts as texts.
 inline void PrintTo(const QString& texte, std::ostream* sortie)
