@@ -1,6 +1,7 @@
 #include "ui/ListeVue.h"
 
 #include "model/Liste.h"
+#include "ui/ListeAccessible.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
 {
+    accessibilite::installer();
     setModel(&liste);
     setSelectionModel(liste.selection());
     setEditTriggers(NoEditTriggers);
@@ -240,4 +242,28 @@ void TListeVue::mouseReleaseEvent(QMouseEvent* event)
     QAbstractItemView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && std::exchange(m_pressionPrincipale, false))
         emit clic();
+}
+
+void TListeVue::reset()
+{
+    QAbstractItemView::reset();
+    accessibilite::signaler(this);
+}
+
+void TListeVue::currentChanged(const QModelIndex& courant, const QModelIndex& precedent)
+{
+    QAbstractItemView::currentChanged(courant, precedent);
+    accessibilite::signaler(this);
+}
+
+void TListeVue::selectionChanged(const QItemSelection& choisies, const QItemSelection& retirees)
+{
+    QAbstractItemView::selectionChanged(choisies, retirees);
+    accessibilite::signaler(this);
+}
+
+void TListeVue::focusInEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusInEvent(event);
+    accessibilite::focusRecu(this);
 }

@@ -18,6 +18,7 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
+    void reset() override;  // tells a screen reader too, as the three below
 
 signals:
     void clic();
@@ -39,6 +40,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // What a screen reader is told (ui/ListeAccessible.h).
+    void currentChanged(const QModelIndex& courant, const QModelIndex& precedent) override;
+    void selectionChanged(const QItemSelection& choisies, const QItemSelection& retirees) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int lignes() const { return model()->rowCount(rootIndex()); }

@@ -1,0 +1,22 @@
+#pragma once
+
+class QAbstractItemView;
+
+// What a screen reader sees of a list view (TListeVue): a list with one child
+// per row of the view's model, made only when a reader asks for it, and the
+// events that have the reader announce the current entry.
+namespace accessibilite {
+
+// Makes every TListeVue answer as such a list; the first call does it.
+void installer();
+
+// The view's current entry or selection changed, or its model was reset: the
+// reader is told once the change is over, so that a move announces the entry
+// that ends up current and not the ones it passes through.
+void signaler(QAbstractItemView* vue);
+
+// The view got the focus: after the reader hears the list, it hears the
+// current entry.
+void focusRecu(QAbstractItemView* vue);
+
+}  // namespace accessibilite
