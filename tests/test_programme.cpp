@@ -1,6 +1,8 @@
 // The real program on a real X server with a window manager, driven from
-// outside by mouse and keyboard events (xdotool). Runs under xvfb-run.
+// outside by mouse and keyboard events (xdotool) and read as a screen reader
+// reads it. Runs in a desktop of its own (tests/dans_un_bureau.cpp).
 
+#include "Lecteur.h"
 #include "ServeurPrive.h"
 
 #include "db/Firebird.h"
@@ -43,21 +45,21 @@ QString fenetre(const QString& titre)
     return xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + titre + '$'}).section('\n', 0, 0);
 }
 
+// True once cond() holds, polled for up to delai milliseconds.
+bool attendre(const std::function<bool()>& cond, int delai)
+{
+    QElapsedTimer chrono;
+    chrono.start();
+    while (!cond()) {
+        if (chrono.elapsed() > delai)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 class Programme : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        gestionnaire = new QProcess;
-        gestionnaire->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(gestionnaire->waitForStarted());
-    }
-    static void TearDownTestSuite()
-    {
-        gestionnaire->terminate();
-        gestionnaire->waitForFinished();
-        delete gestionnaire;
-    }
-
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "à lancer sous xvfb-run";
@@ -94,7 +96,8 @@ protected:
         return id;
     }
 
-    // Starts the program and double-clicks the first "Disponible" sector: a move is pending.
+    // Starts the program and double-clicks the first "Disponible" sector: a
+    // move is pending, as a screen reader reads the lists.
     void demarrerAvecUnDeplacement()
     {
         const QString id = demarrer();
@@ -102,7 +105,9 @@ protected:
         // Well inside the first row of the list at 16, 24 of the "Secteur" page,
         // whatever the exact frame of the page control.
         xdotool({"mousemove", "--window", id, "340", "66", "click", "--repeat", "2", "--delay", "80", "1"});
-        QThread::msleep(300);
+        ASSERT_TRUE(attendre([] { return lire(QStringLiteral("Utilisé (Secteur)")).noms() == QStringList{"S1", "S2"}; },
+                             5000));
+        EXPECT_TRUE(lire(QStringLiteral("Disponible (Secteur)")).noms().isEmpty());
         ASSERT_EQ(programme.state(), QProcess::Running);
         ASSERT_EQ(attachements(programme.processId()), 1);
     }
@@ -116,7 +121,6 @@ protected:
 
     QTemporaryDir programData;
     QProcess programme;
-    static QProcess* gestionnaire;
 };
 
 // The private server stopped (SIGSTOP) for the life of this object: every
@@ -132,20 +136,6 @@ private:
     qint64 m_pid;
 };
 
-// True once cond() holds, polled for up to delai milliseconds.
-bool attendre(const std::function<bool()>& cond, int delai)
-{
-    QElapsedTimer chrono;
-    chrono.start();
-    while (!cond()) {
-        if (chrono.elapsed() > delai)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-QProcess* Programme::gestionnaire = nullptr;
 
 }  // namespace
 
