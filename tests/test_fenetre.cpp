@@ -783,7 +783,7 @@ public:
     int peintures = -1;  // of the window, after an update asked during the save
     bool resteAffiche = false;  // the dialog, after Escape
     bool ferme = false;  // after a close asked during the save
-    QList<int> utilisesAvantApres;  // articles in "Utilisé", before and after clicks during the save
+    QList<qsizetype> changementsAvantApres;  // pending, before and after clicks during the save
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override
@@ -817,17 +817,17 @@ private:
                                .arg(accessible->valueInterface()->maximumValue().toInt());
 
         // Clicks and keys through the window system, as the operator's would come.
-        const TListe& util = modele(soutien::controle<TListeVue>(m_fenetre, "tvArticleUtil"));
-        utilisesAvantApres << util.taille();
+        const TAffectation& donnees = m_fenetre.configuration().donnees;
+        changementsAvantApres << donnees.difference().nombre();
         QWindow* fenetre = m_fenetre.windowHandle();
-        for (const char* nom : {"btnValider", "btnQuitter", "tvStation", "btnArticle_Ajouter_Un"}) {
+        for (const char* nom : {"btnValider", "btnQuitter", "tvStation", "btnSecteur_Ajouter_Un"}) {
             QWidget* c = soutien::controle(m_fenetre, nom);
             QTest::mouseClick(fenetre, Qt::LeftButton, {}, c->mapTo(&m_fenetre, QPoint(5, 5)));
         }
         QTest::keyClick(fenetre, Qt::Key_Return);
         QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
         resteAffiche = d->isVisible();
-        utilisesAvantApres << util.taille();
+        changementsAvantApres << donnees.difference().nombre();
         m_fenetre.close();
         ferme = !m_fenetre.isVisible() || !m_fenetre.configuration().dbZelvor.estOuverte();
         m_fenetre.update();
@@ -924,7 +924,7 @@ TEST_F(Progression, LesLongsEnregistrementsMontrentLeurAvancement)
         EXPECT_EQ(sonde->valeurAccessible, QStringLiteral("0 / %1").arg(c.changements));
         EXPECT_EQ(sonde->curseurs.count(Qt::WaitCursor), sonde->curseurs.size());
         EXPECT_GT(sonde->peintures, 0);
-        EXPECT_EQ(sonde->utilisesAvantApres.value(0), sonde->utilisesAvantApres.value(1));
+        EXPECT_EQ(sonde->changementsAvantApres, QList<qsizetype>({c.changements, c.changements}));
         EXPECT_TRUE(sonde->resteAffiche);
         EXPECT_FALSE(sonde->ferme);
         // Closed only when the operator asked it, once the save was over.
