@@ -2,6 +2,8 @@
 
 #include "demarrage/Configuration.h"
 
+#include <firebird/Interface.h>
+
 #include <QFile>
 #include <QProcess>
 
@@ -190,6 +192,131 @@ void Banc::isql(const QString& fichier) const
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !erreurs.trimmed().isEmpty())
         throw std::runtime_error("isql-fb : " + erreurs.toStdString());
 }
+
+namespace {
+
+// The client library's failures as exceptions with its own text.
+template <class F>
+auto appeler(Firebird::IMaster* master, F&& appel)
+{
+    Firebird::ThrowStatusWrapper statut(master->getStatus());
+    try {
+        if constexpr (std::is_void_v<decltype(appel(&statut))>) {
+            appel(&statut);
+            statut.dispose();
+        } else {
+            auto resultat = appel(&statut);
+            statut.dispose();
+            return resultat;
+        }
+    } catch (const Firebird::FbException& e) {
+        char texte[2048];
+        master->getUtilInterface()->formatStatus(texte, sizeof texte, e.getStatus());
+        statut.dispose();
+        throw std::runtime_error(std::string("client brut : ") + texte);
+    }
+}
+
+}  // namespace
+
+ClientBrut::ClientBrut(const Banc& banc) : m_bibliotheque(QStringLiteral("libfbclient.so.2"))
+{
+    using Maitre = Firebird::IMaster* (*)();
+    const auto maitre = reinterpret_cast<Maitre>(m_bibliotheque.resolve("fb_get_master_interface"));
+    if (!maitre)
+        throw std::runtime_error("libfbclient.so.2 introuvable : " + m_bibliotheque.errorString().toStdString());
+    m_master = maitre();
+    const QByteArray motDePasse = banc.motDePasse.toUtf8();
+    const QByteArray base = (banc.adresse() + QStringLiteral(":KT4_GESTION")).toUtf8();
+    m_attachement = appeler(m_master, [&](auto s) {
+        Firebird::IXpbBuilder* dpb = m_master->getUtilInterface()->getXpbBuilder(s, Firebird::IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(s, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(s, isc_dpb_password, motDePasse.constData());
+        dpb->insertString(s, isc_dpb_lc_ctype, "ISO8859_1");
+        Firebird::IProvider* fournisseur = m_master->getDispatcher();
+        Firebird::IAttachment* a =
+            fournisseur->attachDatabase(s, base.constData(), dpb->getBufferLength(s), dpb->getBuffer(s));
+        fournisseur->release();
+        dpb->dispose();
+        return a;
+    });
+}
+
+ClientBrut::~ClientBrut()
+{
+    try {
+        appeler(m_master, [&](auto s) { m_attachement->detach(s); });
+    } catch (const std::exception&) {
+        m_attachement->release();
+    }
+}
+
+void ClientBrut::ecrire(const QStringList& instructions, const Ecriture& ecriture)
+{
+    using namespace Firebird;
+    // The program's write transaction: read committed, waiting for locks.
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_wait};
+    ITransaction* t = appeler(m_master, [&](auto s) { return m_attachement->startTransaction(s, sizeof tpb, tpb); });
+    const auto executer = [&](const QByteArray& sql) {
+        appeler(m_master, [&](auto s) {
+            m_attachement->execute(s, t, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        });
+    };
+    try {
+        switch (ecriture.mode) {
+        case Mode::PrepareExecuteLibere:
+            for (const QString& sql : instructions) {
+                const QByteArray texte = sql.toLatin1();
+                appeler(m_master, [&](auto s) {
+                    IStatement* i = m_attachement->prepare(s, t, 0, texte.constData(), SQL_DIALECT_V6, 0);
+                    i->execute(s, t, nullptr, nullptr, nullptr, nullptr);
+                    i->free(s);
+                });
+            }
+            break;
+        case Mode::Execute:
+            for (const QString& sql : instructions)
+                executer(sql.toLatin1());
+            break;
+        case Mode::Bloc:
+        case Mode::BlocExecuteStatement:
+            for (qsizetype debut = 0; debut < instructions.size(); debut += ecriture.parBloc) {
+                QByteArray bloc("EXECUTE BLOCK AS BEGIN ");
+                for (const QString& sql : instructions.mid(debut, ecriture.parBloc)) {
+                    if (ecriture.mode == Mode::Bloc)
+                        bloc += sql.toLatin1() + "; ";
+                    else if (!sql.contains(QLatin1Char('\'')))
+                        bloc += "EXECUTE STATEMENT '" + sql.toLatin1() + "'; ";
+                    else
+                        throw std::runtime_error("instruction avec une apostrophe");
+                }
+                executer(bloc + "END");
+            }
+            break;
+        }
+        appeler(m_master, [&](auto s) { t->commit(s); });
+    } catch (...) {
+        try {
+            appeler(m_master, [&](auto s) { t->rollback(s); });
+        } catch (const std::exception&) {
+            t->release();
+        }
+        throw;
+    }
+}
+
+const std::vector<ClientBrut::Ecriture> ecrituresBrutes{
+    {QStringLiteral("préparée, exécutée et libérée, une à une"), ClientBrut::Mode::PrepareExecuteLibere},
+    {QStringLiteral("IAttachment::execute, une à une"), ClientBrut::Mode::Execute},
+    {QStringLiteral("EXECUTE BLOCK, 50 par bloc"), ClientBrut::Mode::Bloc, 50},
+    {QStringLiteral("EXECUTE BLOCK, 100 par bloc"), ClientBrut::Mode::Bloc, 100},
+    {QStringLiteral("EXECUTE BLOCK, 200 par bloc"), ClientBrut::Mode::Bloc, 200},
+    {QStringLiteral("EXECUTE BLOCK, 256 par bloc (maximum)"), ClientBrut::Mode::Bloc, 256},
+    {QStringLiteral("EXECUTE BLOCK de 100 EXECUTE STATEMENT"), ClientBrut::Mode::BlocExecuteStatement, 100},
+};
+
+const ClientBrut::Ecriture plancherEnregistrement = ecrituresBrutes[3];
 
 Script::Script(const QStringList& instructions)
 {

@@ -1,12 +1,14 @@
 #pragma once
 
 // What the benchmark programs share: statistics, the printed table, the
-// private server measured, its floors (isql-fb and a bare fetch) and the large
+// private server measured, its floors (isql-fb, a bare fetch, a save's
+// statements through the client library's own interfaces) and the large
 // catalogue it is filled with.
 
 #include "db/ConfigurationPda.h"
 #include "soutien/Soutien.h"
 
+#include <QLibrary>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryFile>
@@ -102,6 +104,41 @@ struct Banc {
     // isql-fb running the file through fbserveur.sh, output discarded.
     void isql(const QString& fichier) const;
 };
+
+// A save's statements run through the client library's own interfaces, on an
+// attachment of their own, in one read-write transaction committed at the
+// end: none of the program's layers, the floors a save is measured against.
+class ClientBrut {
+public:
+    enum class Mode {
+        PrepareExecuteLibere,  // each statement prepared, executed and freed
+        Execute,               // each one by IAttachment::execute
+        Bloc,                  // parBloc at a time in EXECUTE BLOCK AS BEGIN ...; END
+        BlocExecuteStatement,  // the same, each one as EXECUTE STATEMENT '...'
+    };
+    struct Ecriture {
+        QString nom;
+        Mode mode;
+        int parBloc = 1;
+    };
+
+    explicit ClientBrut(const Banc& banc);
+    ~ClientBrut();
+    ClientBrut(const ClientBrut&) = delete;
+    ClientBrut& operator=(const ClientBrut&) = delete;
+
+    void ecrire(const QStringList& instructions, const Ecriture& ecriture);
+
+private:
+    QLibrary m_bibliotheque;
+    Firebird::IMaster* m_master = nullptr;
+    Firebird::IAttachment* m_attachement = nullptr;
+};
+
+// Every way tried of running a save's statements through the client library.
+extern const std::vector<ClientBrut::Ecriture> ecrituresBrutes;
+// The fastest of them on the development machine: the floor of a bulk save.
+extern const ClientBrut::Ecriture plancherEnregistrement;
 
 // A script file that lives as long as the object.
 struct Script {

@@ -1,10 +1,12 @@
 // Times the loads, moves and saves of a large configuration against a private
-// server, next to what isql-fb and a bare fetch take for the same statements.
+// server, next to what isql-fb, a bare fetch and the client library alone take
+// for the same statements.
 //
 //   bench_pda DOSSIER PORT [ESSAIS]     (password in FB_MOTDEPASSE)
 //
 // DOSSIER and PORT are those of a server started by scripts/fbserveur.sh;
-// scripts/bench.sh does all of it.
+// scripts/bench.sh does all of it. With BENCH_ENREGISTREMENT_SEUL=1 only the
+// saves of 100,000 changes are measured.
 
 #include "Commun.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int deplacementsParPosition = 1000;
 constexpr int changementsParSens = 500;
+// Rounds of the saves of 100,000 changes, each one forth and back.
+constexpr int essaisGrandsEnregistrements = 3;
 
 // Moves the entries at these rows, highest first so that the others keep their place.
 void deplacerLignes(TAffectation& d, TListe& source, TListe& cible, std::vector<int> lignes)
@@ -92,11 +96,143 @@ void restaurer(TConfigurationPda& pda, const Changements& ch)
     pda.ChargerConfiguration();
 }
 
+// Every article used becomes available and every other one used: on the
+// large configuration, a save of 50,000 deletions and 50,000 insertions.
+void echangerArticles(TAffectation& d)
+{
+    TCategorieDonnees& a = d.categorie(TCategorie::Article);
+    QList<TEntree> dispo, util;
+    for (int i = 0; i < a.dispo.taille(); ++i)
+        dispo << a.dispo.entree(i);
+    for (int i = 0; i < a.util.taille(); ++i)
+        util << a.util.entree(i);
+    a.dispo.vider();
+    a.util.vider();
+    {
+        TListe::Remplissage vue(a.dispo);
+        for (const TEntree& e : util)
+            vue.ajouter(e);
+    }
+    {
+        TListe::Remplissage vue(a.util);
+        for (const TEntree& e : dispo)
+            vue.ajouter(e);
+    }
+    d.bStationModifiee = true;
+}
+
+struct GrandEnregistrement {
+    double programme;  // median, ms
+    double plancher;   // the best floor's median, ms
+    QString nomPlancher;
+};
+
+// Saves of 100,000 changes, forth and back in each round, next to the same
+// statements through the client library alone in every way tried.
+GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationPda& pda)
+{
+    ClientBrut brut(banc);
+    pda.ChargerStations();
+    afficher(pda, grandeConfiguration);
+    echangerArticles(pda.donnees);
+    const TDifference difference = pda.donnees.difference();
+    TDifference inverse;
+    inverse[TCategorie::Article] = {difference[TCategorie::Article].ajouts, difference[TCategorie::Article].retraits};
+    const QStringList sens[2] = {instructionsEnregistrement(pda), [&] {
+                                     QStringList textes;
+                                     for (const fb::Sql& i : TConfigurationPda::instructions(grandeConfiguration, inverse))
+                                         textes << i.texte();
+                                     return textes;
+                                 }()};
+    if (sens[0].size() != nombreArticles || difference.nombre() != nombreArticles)
+        throw std::runtime_error("nombre d'instructions inattendu");
+
+    // Articles used by the large configuration: the even ones at first, the odd ones after a save forth.
+    const auto verifier = [&](int impairs) {
+        const QList<qint64> n = entiers(pda.dbZelvor, QStringLiteral("SELECT COUNT(*) FROM "
+                                                                     "PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 "
+                                                                     "AND PCDE_TYPE = 3")
+                                                          .arg(grandeConfiguration));
+        const QList<qint64> somme = entiers(pda.dbZelvor, QStringLiteral("SELECT SUM(MOD(PCDE_IDDATA, 2)) FROM "
+                                                                         "PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 "
+                                                                         "AND PCDE_TYPE = 3")
+                                                              .arg(grandeConfiguration));
+        if (n.value(0) != nombreArticles / 2 || somme.value(0) != impairs)
+            throw std::runtime_error("la grande configuration n'est pas dans l'état attendu");
+    };
+    // The slow ways run in one round only: they are far from the best.
+    const auto lente = [](const ClientBrut::Ecriture& e) { return e.mode != ClientBrut::Mode::Bloc; };
+
+    // Each save, the program's or a floor's, after the same reload and swap,
+    // in an order that turns round by round.
+    Mesures programme;
+    std::vector<Mesures> planchers(ecrituresBrutes.size());
+    for (int i = 0; i <= essaisGrandsEnregistrements; ++i) {
+        const bool chauffe = i == 0;
+        const size_t n = ecrituresBrutes.size() + 1;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t k = (j + size_t(i)) % n;  // n - 1: the program
+            if (k < ecrituresBrutes.size() && lente(ecrituresBrutes[k]) && i != 1)
+                continue;
+            for (int s = 0; s < 2; ++s) {
+                pda.ChargerConfiguration();
+                echangerArticles(pda.donnees);
+                if (instructionsEnregistrement(pda) != sens[s])
+                    throw std::runtime_error("l'enregistrement n'écrirait pas les instructions attendues");
+                if (k == n - 1)
+                    banc.mesurer(programme, chauffe, [&] { pda.EnregistrerConfiguration(true); });
+                else
+                    banc.mesurer(planchers[k], chauffe, [&] { brut.ecrire(sens[s], ecrituresBrutes[k]); });
+                verifier(s == 0 ? nombreArticles / 2 : 0);
+            }
+        }
+    }
+
+    ecrire(QStringLiteral("Enregistrements de %1 changements d'articles (%2 retraits, %2 ajouts), aller et retour, "
+                          "%3 essais après un de chauffe")
+               .arg(nombreArticles)
+               .arg(nombreArticles / 2)
+               .arg(essaisGrandsEnregistrements));
+    ligne(QStringLiteral("  EnregistrerConfiguration(true)"), programme);
+    size_t meilleur = 0;
+    for (size_t k = 0; k < ecrituresBrutes.size(); ++k) {
+        ligne(QStringLiteral("  brut : %1%2")
+                  .arg(ecrituresBrutes[k].nom, lente(ecrituresBrutes[k]) ? QStringLiteral(" (1 essai)") : QString()),
+              planchers[k]);
+        if (planchers[k].temps.mediane() < planchers[meilleur].temps.mediane())
+            meilleur = k;
+    }
+    ecrire(QStringLiteral("  rapports d'EnregistrerConfiguration(true) au brut, sur les médianes et sur les minima "
+                          "(essais les moins dérangés) :"));
+    for (size_t k = 0; k < ecrituresBrutes.size(); ++k)
+        ecrire(QStringLiteral("    %1 %2 ×  %3 ×")
+                   .arg(ecrituresBrutes[k].nom.leftJustified(largeurNom - 4),
+                        QString::number(programme.temps.mediane() / planchers[k].temps.mediane(), 'f', 2),
+                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2)));
+    ligneValeur(QStringLiteral("  EnregistrerConfiguration(true), par changement"),
+                1000 * programme.temps.mediane() / nombreArticles, QStringLiteral("µs"));
+    return {programme.temps.mediane(), planchers[meilleur].temps.mediane(), ecrituresBrutes[meilleur].nom};
+}
+
+void objectifGrandEnregistrement(const GrandEnregistrement& g)
+{
+    objectif(QStringLiteral("Enregistrement de %1 changements ≤ 1,2 × le meilleur brut").arg(nombreArticles),
+             g.programme, 1.2 * g.plancher, QStringLiteral("ms"));
+    objectif(QStringLiteral("  rapport au meilleur brut (%1)").arg(g.nomPlancher), g.programme / g.plancher, 1.2,
+             QStringLiteral("×"));
+}
+
 int executerBanc(const Banc& banc)
 {
     TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); });
     pda.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
     remplir(pda.dbZelvor, nombreArticles);
+    if (qEnvironmentVariableIntValue("BENCH_ENREGISTREMENT_SEUL")) {
+        const GrandEnregistrement g = enregistrementsDeCentMille(banc, pda);
+        separateur();
+        objectifGrandEnregistrement(g);
+        return 0;
+    }
     const long memoireInitialeKo = memoireMaxKo();
 
     // Loads and their floors, interleaved so that each sees the same machine.
@@ -236,6 +372,8 @@ int executerBanc(const Banc& banc)
     ligne(QStringLiteral("  isql-fb : mêmes instructions, 1 transaction, brut"), isqlEcriture);
     ligne(QStringLiteral("  isql-fb : mêmes instructions, moins démarrage"), isqlEcritureNette, QStringLiteral("ms"));
 
+    const GrandEnregistrement grand = enregistrementsDeCentMille(banc, pda);
+
     separateur();
     ecrire(QStringLiteral("Objectifs (médiane mesurée / limite) :"));
     const double plancher = std::min(lectureColonnes.temps.mediane(), isqlLectureNette.mediane());
@@ -252,6 +390,7 @@ int executerBanc(const Banc& banc)
     objectif(QStringLiteral("  (temps CPU du fil, maximum : hors préemption)"), pireCpu / 1000, 1, QStringLiteral("ms"));
     objectif(QStringLiteral("EnregistrerConfiguration(true) ≤ 1,3 × isql-fb net"), enregistrement.temps.mediane(),
              1.3 * isqlEcritureNette.mediane(), QStringLiteral("ms"));
+    objectifGrandEnregistrement(grand);
     return 0;
 }
 

@@ -118,15 +118,6 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
     cat.dispo.selectionner(0);
 }
 
-void TConfigurationPda::ecrire(const fb::Sql& sql)
-{
-    qryEcriture.definirSql(sql);
-    qryEcriture.preparer();
-    qryEcriture.executer();
-    qryEcriture.fermer();
-    qryEcriture.liberer();
-}
-
 QList<fb::Sql> TConfigurationPda::instructions(qint64 idPDAC, const TDifference& difference)
 {
     QList<fb::Sql> instructions;
@@ -150,24 +141,28 @@ QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
     return instructions(m_idPDACAffiche.value_or(0), donnees.difference());
 }
 
-void TConfigurationPda::ecrireDifference(qint64 idPDAC, const TDifference& difference)
+void TConfigurationPda::ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression)
 {
+    const QList<fb::Sql> liste = instructions(idPDAC, difference);
     try {
         TransEcriture.demarrer();
-        for (const fb::Sql& instruction : instructions(idPDAC, difference))
-            ecrire(instruction);
+        if (progression)
+            progression(0, liste.size());
+        qryEcriture.executerGroupes(liste, [&](qsizetype ecrites) {
+            if (progression)
+                progression(ecrites, liste.size());
+        });
         TransEcriture.valider();
     } catch (...) {
-        qryEcriture.abandonner();
         TransEcriture.abandonner();
         throw;
     }
 }
 
-void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement)
+void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement, const Progression& progression)
 {
     try {
-        ecrireDifference(m_idPDACAffiche.value_or(0), donnees.difference());
+        ecrireDifference(m_idPDACAffiche.value_or(0), donnees.difference(), progression);
     } catch (const std::exception& e) {
         signalerErreur(QStringLiteral("Erreur lors de l'enregistrement. (") + QString::fromUtf8(e.what()) +
                            QLatin1Char(')'),

@@ -14,6 +14,10 @@ public:
     // Shows an error to the operator (a modal box in the window); cause is the
     // database's failure behind it, null when there is none.
     using Signalement = std::function<void(const QString& texte, const fb::Erreur* cause)>;
+    // Told how many of a save's statements are written, out of how many:
+    // before the first and after each round trip to the server. An exception
+    // it throws ends the save, rolled back, like a failing statement.
+    using Progression = std::function<void(qsizetype ecrites, qsizetype total)>;
 
     explicit TConfigurationPda(Signalement signalerErreur);
 
@@ -31,12 +35,12 @@ public:
 
     void ChargerStations();
     void ChargerConfiguration();
-    void EnregistrerConfiguration(bool bSansRechargement);
+    void EnregistrerConfiguration(bool bSansRechargement, const Progression& progression = {});
 
     // Writes the difference to a configuration in one read-write transaction
     // of its own, with the statements of a save: committed at the end, rolled
     // back on the first error, which goes on to the caller.
-    void ecrireDifference(qint64 idPDAC, const TDifference& difference);
+    void ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression = {});
 
     void signalerErreur(const QString& texte, const std::exception& cause) const
     {
@@ -57,7 +61,6 @@ private:
     template <class Lecture>
     void lire(Lecture&& lecture);
     void chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC);
-    void ecrire(const fb::Sql& sql);
 
     Signalement m_signalerErreur;
     std::optional<qint64> m_idPDACAffiche;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <string>
 
 using namespace Firebird;
 
@@ -20,6 +21,13 @@ using Vecteur = std::unique_ptr<IStatus, Jeter<IStatus>>;
 
 // Waits for a conflicting lock this long before giving up with the server's message.
 constexpr int attenteVerrouSecondes = 10;
+
+// Statements per EXECUTE BLOCK. The server allows 256 table contexts in one
+// request; past a hundred statements its compile time per statement grows
+// faster than the round trips saved (measured on the save's statements).
+constexpr qsizetype instructionsParBloc = 100;
+// The longest statement text the server accepts, in bytes.
+constexpr qsizetype longueurMaximale = 65535;
 
 QString valeurParametre(const QStringList& parametres, const QString& cle)
 {
@@ -43,6 +51,15 @@ void terminer(Ref<I>& ref, const Bibliotheque& bibliotheque, Appel&& appel)
         ref.reset();
         throw;
     }
+}
+
+bool aUneTrace(IStatus* statut)
+{
+    for (const intptr_t* p = statut->getErrors(); *p != isc_arg_end; p += *p == isc_arg_cstring ? 3 : 2) {
+        if (p[0] == isc_arg_gds && p[1] == isc_stack_trace)
+            return true;
+    }
+    return false;
 }
 
 bool estEntier(unsigned type)
@@ -127,6 +144,34 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
     if (m_sqlstate)
         m_sqlstate(sqlstate, vecteur);
     return Erreur(QString::fromUtf8(texte), std::move(codes), QString::fromLatin1(sqlstate));
+}
+
+Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut) const
+{
+    const intptr_t* debut = statut->getErrors();
+    const intptr_t* trace = nullptr;  // the last stack trace
+    const intptr_t* fin = debut;
+    for (; *fin != isc_arg_end; fin += *fin == isc_arg_cstring ? 3 : 2) {
+        if (fin[0] == isc_arg_gds && fin[1] == isc_stack_trace && (fin[2] == isc_arg_string || fin[2] == isc_arg_cstring))
+            trace = fin;
+    }
+    if (!trace)
+        return erreur(statut);
+
+    // One line per frame, the outermost last.
+    std::string cadres = trace[2] == isc_arg_string ? std::string(reinterpret_cast<const char*>(trace[3]))
+                                                    : std::string(reinterpret_cast<const char*>(trace[4]), size_t(trace[3]));
+    const size_t saut = cadres.rfind('\n');
+    cadres.erase(saut == std::string::npos ? 0 : saut);
+    const intptr_t* apres = trace + (trace[2] == isc_arg_string ? 4 : 5);
+
+    std::vector<intptr_t> vecteur(debut, trace);
+    if (!cadres.empty())
+        vecteur.insert(vecteur.end(), {isc_arg_gds, isc_stack_trace, isc_arg_string, reinterpret_cast<intptr_t>(cadres.c_str())});
+    vecteur.insert(vecteur.end(), apres, fin + 1);  // isc_arg_end included
+    const std::unique_ptr<IStatus, Jeter<IStatus>> seul(m_master->getStatus());
+    seul->setErrors(vecteur.data());
+    return erreur(seul.get());
 }
 
 Statut::Statut(const Bibliotheque& bibliotheque)
@@ -384,6 +429,71 @@ void Requete::executer()
         preparer();
     ITransaction* tra = m_transaction.handle();
     Statut{bibliotheque()}([&](auto s) { m_instruction->execute(s, tra, nullptr, nullptr, nullptr, nullptr); });
+}
+
+void Requete::executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement)
+{
+    for (qsizetype debut = 0; debut < instructions.size();) {
+        QByteArray bloc("EXECUTE BLOCK AS BEGIN ");
+        qsizetype fin = debut;
+        for (; fin < instructions.size() && fin - debut < instructionsParBloc; ++fin) {
+            const QByteArray texte = instructions[fin].texte().toLatin1();
+            if (fin > debut && bloc.size() + texte.size() + qsizetype(sizeof "; END") > longueurMaximale)
+                break;
+            bloc += texte + "; ";
+        }
+        bloc += "END";
+        if (fin - debut == 1)
+            executerImmediat(instructions[debut].texte().toLatin1());
+        else
+            executerBloc(bloc, std::span(instructions).subspan(debut, fin - debut));
+        debut = fin;
+        if (avancement)
+            avancement(debut);
+    }
+}
+
+void Requete::executerImmediat(const QByteArray& sql)
+{
+    IAttachment* att = m_transaction.connexion().attachement();
+    ITransaction* tra = m_transaction.handle();
+    Statut{bibliotheque()}([&](auto s) {
+        att->execute(s, tra, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+    });
+}
+
+void Requete::executerBloc(const QByteArray& bloc, std::span<const Sql> instructions)
+{
+    IAttachment* att = m_transaction.connexion().attachement();
+    ITransaction* tra = m_transaction.handle();
+    const Bibliotheque& bib = bibliotheque();
+    std::optional<Erreur> echec;
+    try {
+        Statut(bib).brut([&](auto s) {
+            att->execute(s, tra, 0, bloc.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        });
+        return;
+    } catch (const FbException& e) {
+        // A statement that fails while the block runs has the block's frame in its stack trace.
+        if (aUneTrace(e.getStatus()))
+            throw bib.erreurHorsDuBloc(e.getStatus());
+        echec = bib.erreur(e.getStatus());
+    }
+    // No statement failed on its own. When the block does not compile (one of
+    // its statements does not, or a limit of the server), they run one at a
+    // time, each failing with its own error; otherwise the failure is the
+    // block's as a whole (the connection lost, the operation cancelled).
+    try {
+        Ref<IStatement> essai(Statut(bib)([&](auto s) {
+            return att->prepare(s, tra, 0, bloc.constData(), SQL_DIALECT_V6, 0);
+        }));
+        terminer(essai, bib, [](IStatement* i, auto s) { i->free(s); });
+    } catch (const Erreur&) {
+        for (const Sql& instruction : instructions)
+            executerImmediat(instruction.texte().toLatin1());
+        return;
+    }
+    throw *echec;
 }
 
 void Requete::abandonner() noexcept

@@ -14,9 +14,11 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +64,10 @@ public:
 
     // The failure a status holds, with its text, codes and SQLSTATE.
     Erreur erreur(Firebird::IStatus* statut) const;
+    // The failure of a statement run inside an EXECUTE BLOCK, as the
+    // statement alone gives it: without the block's own frame, the last line
+    // of the stack trace.
+    Erreur erreurHorsDuBloc(Firebird::IStatus* statut) const;
 
 private:
     using SqlState = void (*)(char*, const intptr_t*);
@@ -87,6 +93,9 @@ public:
             throw m_bibliotheque.erreur(e.getStatus());
         }
     }
+    // The same call, its failure left as the client library reports it.
+    template <class F>
+    auto brut(F&& appel) { return appel(&m_enveloppe); }
 
 private:
     const Bibliotheque& m_bibliotheque;
@@ -173,6 +182,12 @@ public:
     void fermer();
     void liberer();
     void executer();
+    // Runs the statements in order in the query's transaction, up to a
+    // hundred per round trip (one EXECUTE BLOCK), and tells avancement how
+    // many have run after each round trip. The first failing statement ends
+    // it with the error it gives on its own; the statements of its round trip
+    // are undone, those before stay for the transaction to commit or roll back.
+    void executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement = {});
     // Closes and releases whatever is left, never throws: for failure paths.
     void abandonner() noexcept;
 
@@ -191,6 +206,8 @@ private:
     };
     const Bibliotheque& bibliotheque() const;
     void verifierLigne(int colonne) const;
+    void executerImmediat(const QByteArray& sql);
+    void executerBloc(const QByteArray& bloc, std::span<const Sql> instructions);
 
     Transaction& m_transaction;
     QString m_sql;

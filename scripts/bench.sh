@@ -12,7 +12,8 @@
 # The second server always starts empty in a temporary folder.
 # Environment: BENCH_PORT=N first port tried (default 30700);
 #   BENCH_CPU_SERVEUR=N pins the servers to CPU N and the benchmarks to the
-#   others, for runs that do not depend on where the scheduler puts them.
+#   others, for runs that do not depend on where the scheduler puts them;
+#   BENCH_ENREGISTREMENT_SEUL=1 runs only bench_pda's saves of 100,000 changes.
 set -euo pipefail
 RACINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$RACINE"
@@ -95,5 +96,6 @@ if [[ -n ${BENCH_CPU_SERVEUR:-} ]]; then
 fi
 lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n ${BENCH_ENREGISTREMENT_SEUL:-} ]]; then exit 0; fi
 lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,5 +1,9 @@
 #include "Outils.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QList<qint64> clesDetail()
@@ -271,4 +275,220 @@ TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)
     // The reload shows the station selected since.
     EXPECT_EQ(poste.pda.configurationAffichee(), 20);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S3"}));
+}
+
+namespace {
+
+// Two configurations using articles 1 to 100 of 300: a save of a few hundred
+// statements goes to the server in several round trips.
+class Groupes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Nord')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 1)",
+            "EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 300) DO BEGIN "
+            "INSERT INTO ARTICLE VALUES (:i, 'A' || LPAD(:i, 3, '0')); i = i + 1; END END",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_ID, PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+            "SELECT PDAC_ID * 100000 + ART_ID, PDAC_ID, 3, ART_ID FROM ARTICLE CROSS JOIN PDA_CONFIGURATION "
+            "WHERE ART_ID <= 100",
+        });
+        poste.pda.ChargerStations();
+        poste.afficher(10);
+        poste.messages.clear();
+        poste.codes.clear();
+    }
+
+    // The first n articles of "Utilisé" go, then the first n of "Disponible"
+    // come: n deletions, then n insertions in the save.
+    void retirer(int n) { deplacerLesPremiers(articles().util, articles().dispo, n); }
+    void ajouter(int n) { deplacerLesPremiers(articles().dispo, articles().util, n); }
+
+    TCategorieDonnees& articles() { return poste.cat(TCategorie::Article); }
+
+    Poste poste;
+
+private:
+    void deplacerLesPremiers(TListe& source, TListe& cible, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            source.selectionner(0);
+            poste.pda.donnees.DeplacerElement(source, cible);
+        }
+    }
+};
+
+// The articles of a configuration's detail rows, sorted.
+QList<qint64> articlesUtilises(qint64 idPDAC)
+{
+    return serveur::entiers(QStringLiteral("SELECT PCDE_IDDATA FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 "
+                                           "ORDER BY 1")
+                                .arg(idPDAC));
+}
+
+QList<qint64> intervalle(qint64 premier, qint64 dernier)
+{
+    QList<qint64> l;
+    for (qint64 i = premier; i <= dernier; ++i)
+        l << i;
+    return l;
+}
+
+// What a save that runs its statements one at a time, each prepared,
+// executed and freed, shows for this difference; it keeps nothing.
+Messages unParUn(qint64 idPDAC, const TDifference& difference)
+{
+    Messages m;
+    fb::Connexion connexion;
+    connexion.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Ecriture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    try {
+        for (const fb::Sql& instruction : TConfigurationPda::instructions(idPDAC, difference)) {
+            requete.definirSql(instruction);
+            requete.preparer();
+            requete.executer();
+            requete.liberer();
+        }
+    } catch (const fb::Erreur& e) {
+        m.signalement()(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'), &e);
+    }
+    return m;
+}
+
+}  // namespace
+
+// Every statement is written once, whatever the size of the save and where
+// its round trips end; progress is told from 0 to the total, rising.
+TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
+{
+    const struct {
+        int retraits, ajouts;
+    } cas[] = {{0, 1}, {1, 0}, {50, 50}, {100, 1}, {100, 150}, {100, 200}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.retraits << " retraits, " << c.ajouts << " ajouts");
+        SetUp();
+        retirer(c.retraits);
+        ajouter(c.ajouts);
+        const qsizetype total = c.retraits + c.ajouts;
+        QList<qsizetype> avancement;
+        poste.pda.EnregistrerConfiguration(false, [&](qsizetype ecrites, qsizetype n) {
+            EXPECT_EQ(n, total);
+            avancement << ecrites;
+        });
+
+        EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+        EXPECT_EQ(articlesUtilises(10), intervalle(c.retraits + 1, 100 + c.ajouts));
+        EXPECT_EQ(articlesUtilises(20), intervalle(1, 100));
+        ASSERT_GE(avancement.size(), 2);
+        EXPECT_EQ(avancement.first(), 0);
+        EXPECT_EQ(avancement.last(), total);
+        EXPECT_TRUE(std::is_sorted(avancement.begin(), avancement.end()) &&
+                    std::adjacent_find(avancement.begin(), avancement.end()) == avancement.end())
+            << testing::PrintToString(avancement);
+        // Told along the way, not only at the end.
+        if (total > 200) {
+            EXPECT_GE(avancement.size(), 4) << testing::PrintToString(avancement);
+        }
+        EXPECT_EQ(articles().util.taille(), 100 - c.retraits + c.ajouts);
+    }
+}
+
+// The operator sees what the failing statement alone gives, wherever it
+// stands among the round trips, and nothing of the save is kept: a check
+// constraint, a lock held by another client, a column the statements name
+// gone from the database.
+TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
+{
+    enum class Panne { Contrainte, Verrou, Colonne };
+    const struct Cas {
+        const char* nom;
+        int ajouts;
+        Panne panne;
+        qint64 article;  // refused by the check constraint, or locked
+    } cas[] = {
+        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101},
+        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250},
+        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201},
+        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50},
+        {"colonne disparue", 150, Panne::Colonne, 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        retirer(100);
+        ajouter(c.ajouts);
+        const TDifference difference = poste.pda.donnees.difference();
+        const QList<qint64> avant10 = articlesUtilises(10);
+        const QList<qint64> avant20 = articlesUtilises(20);
+
+        Messages attendu;
+        if (c.panne == Panne::Verrou) {
+            // The same statements on the other configuration meet the same
+            // lock at the same time: a statement-at-a-time save's message,
+            // with the same concurrent transaction.
+            fb::Connexion tiers;
+            tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+            fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
+            verrou.demarrer();
+            fb::Requete requete(verrou);
+            requete.definirSql(fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = "
+                                                           "PCDE_IDDATA WHERE PCDE_IDDATA = %1")
+                                                .arg(c.article)));
+            requete.executer();
+            requete.liberer();
+            std::thread reference([&] { attendu = unParUn(20, difference); });
+            std::thread liberation([&] {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                verrou.valider();
+            });
+            poste.pda.EnregistrerConfiguration(true);
+            reference.join();
+            liberation.join();
+        } else {
+            if (c.panne == Panne::Contrainte)
+                serveur::executer({QStringLiteral("ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
+                                                  "CHECK (PCDE_IDDATA <> %1)")
+                                       .arg(c.article)});
+            else
+                serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ALTER COLUMN PCDE_IDDATA TO PCDE_ARTICLE"});
+            attendu = unParUn(10, difference);
+            poste.pda.EnregistrerConfiguration(true);
+            serveur::executer({c.panne == Panne::Contrainte
+                                   ? "ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"
+                                   : "ALTER TABLE PDA_CONFIGURATION_DETAIL ALTER COLUMN PCDE_ARTICLE TO PCDE_IDDATA"});
+        }
+
+        ASSERT_EQ(attendu.messages.size(), 1);
+        ASSERT_EQ(poste.messages.size(), 1);
+        EXPECT_EQ(poste.messages[0], attendu.messages[0]);
+        EXPECT_EQ(poste.codes[0], attendu.codes[0]);
+        EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+        EXPECT_EQ(articlesUtilises(10), avant10);
+        EXPECT_EQ(articlesUtilises(20), avant20);
+        // The connection goes on: the next save works.
+        poste.messages.clear();
+        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+        EXPECT_EQ(articlesUtilises(10), intervalle(101, 100 + c.ajouts));
+    }
+}
+
+// Whoever follows the progress can end the save between two round trips:
+// it is rolled back like a failing statement.
+TEST_F(Groupes, ArreteEntreDeuxAllersRetours)
+{
+    retirer(100);
+    ajouter(150);
+    poste.pda.EnregistrerConfiguration(false, [](qsizetype ecrites, qsizetype) {
+        if (ecrites > 0)
+            throw std::runtime_error("arrêt demandé");
+    });
+    EXPECT_EQ(poste.messages, QStringList{"Erreur lors de l'enregistrement. (arrêt demandé)"});
+    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_EQ(articlesUtilises(10), intervalle(1, 100));
 }

@@ -5,12 +5,14 @@
 #include "ui/Controles.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeVue.h"
+#include "ui/Progression.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -20,6 +22,9 @@ namespace {
 const QString questionStation = QStringLiteral("La configuration a été modifiée, voulez-vous l'enregistrer ?");
 const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
 const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
+
+// Saves of more changes than this show their progress.
+constexpr qsizetype seuilProgression = 1000;
 
 // The busy pointer while database work runs, the normal one while a dialog waits.
 class Curseur {
@@ -120,6 +125,8 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     executer([this] { FormCreate(); });
 }
 
+TfrmPrincipale::~TfrmPrincipale() = default;
+
 void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
 {
     const QString legende = QString::fromUtf8(cat.def.legende);
@@ -159,43 +166,42 @@ void TfrmPrincipale::FormCreate()
 
 void TfrmPrincipale::tvStationClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionStation)) {
-        CurseurAttente attente;
-        m_pda.EnregistrerConfiguration(false);
-    }
+    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+        enregistrer(false);
     CurseurAttente attente;
     m_pda.ChargerConfiguration();
 }
 
 void TfrmPrincipale::btnValiderClick()
 {
-    if (!m_pda.donnees.bStationModifiee || !demander(questionValider))
-        return;
-    CurseurAttente attente;
-    m_pda.EnregistrerConfiguration(false);
+    if (m_pda.donnees.bStationModifiee && demander(questionValider))
+        enregistrer(false);
 }
 
 void TfrmPrincipale::btnQuitterClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter)) {
-        CurseurAttente attente;
-        m_pda.EnregistrerConfiguration(true);
-    }
+    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+        enregistrer(true);
     m_interactions.terminer();
 }
 
 void TfrmPrincipale::closeEvent(QCloseEvent* event)
 {
+    // The progress dialog lets events through: a close meanwhile would cut the
+    // save short and close the connection under it. The window stays.
+    if (m_enregistrement) {
+        event->ignore();
+        return;
+    }
     executer([this] { FormClose(); });
     event->accept();
 }
 
 void TfrmPrincipale::FormClose()
 {
-    const bool enregistrer = m_pda.donnees.bStationModifiee && demander(questionQuitter);
+    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+        enregistrer(true);
     CurseurAttente attente;
-    if (enregistrer)
-        m_pda.EnregistrerConfiguration(true);
     m_pda.dbZelvor.fermer();
     m_pda.donnees.lstStation.clear();
     for (TCategorieDonnees& cat : m_pda.donnees.categories())
@@ -205,6 +211,28 @@ void TfrmPrincipale::FormClose()
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
 {
     executer([&] { m_pda.donnees.DeplacerElement(source, cible); });
+}
+
+void TfrmPrincipale::enregistrer(bool bSansRechargement)
+{
+    CurseurAttente attente;
+    m_enregistrement = true;
+    const auto progression = [this](qsizetype ecrites, qsizetype total) {
+        if (total <= seuilProgression)
+            return;
+        if (ecrites == total) {
+            m_progression.reset();
+            return;
+        }
+        if (!m_progression)
+            m_progression = std::make_unique<TProgression>(this);
+        m_progression->avancer(ecrites, total);
+    };
+    const auto fin = qScopeGuard([this] {
+        m_progression.reset();
+        m_enregistrement = false;
+    });
+    m_pda.EnregistrerConfiguration(bSansRechargement, progression);
 }
 
 template <class Gestionnaire>
@@ -230,6 +258,7 @@ bool TfrmPrincipale::demander(const QString& question)
 
 void TfrmPrincipale::afficherErreur(const QString& texte)
 {
+    m_progression.reset();  // the error of a long save, shown once its dialog is gone
     if (TSignauxArret::recu())
         return;
     CurseurNormal normal;

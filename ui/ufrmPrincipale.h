@@ -6,7 +6,10 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QTabWidget;
+class TProgression;
 
 // The program's one window: the station list on the left, the four category
 // pages on the right, Valider and Quitter at the bottom. Creating it connects
@@ -15,6 +18,7 @@ class TfrmPrincipale : public QWidget {
     Q_OBJECT
 public:
     explicit TfrmPrincipale(TInteractions interactions = interactionsStandard(), QWidget* parent = nullptr);
+    ~TfrmPrincipale() override;
 
     const TConfigurationPda& configuration() const { return m_pda; }
 
@@ -30,6 +34,8 @@ private:
     void btnValiderClick();
     void btnQuitterClick();
     void deplacer(TListe& source, TListe& cible);
+    // Every save of the window; beyond a thousand changes it shows its progress.
+    void enregistrer(bool bSansRechargement);
 
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
@@ -41,4 +47,6 @@ private:
     TEnr_Config m_config;
     TConfigurationPda m_pda;
     QTabWidget* pc001 = nullptr;
+    std::unique_ptr<TProgression> m_progression;  // while a long save writes
+    bool m_enregistrement = false;                 // while a save runs, error and reload included
 };
