@@ -1,7 +1,9 @@
 #include "ui/ufrmPrincipale.h"
 
+#include "db/Diffusion.h"
 #include "demarrage/Demarrage.h"
 #include "ui/Controles.h"
+#include "ui/DialogueCopie.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeVue.h"
 
@@ -9,10 +11,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -58,6 +64,48 @@ void etiquette(QWidget* page, const QString& texte, QPoint place)
     l->adjustSize();
 }
 
+// The row of a configuration in the station list, -1 when it is not there.
+int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
+{
+    for (int i = 0; i < donnees.lstStation.size(); ++i)
+        if (donnees.lstStation[i].IDPDAC == idPDAC)
+            return i;
+    return -1;
+}
+
+// From this many target configurations on, a copy shows its progress.
+constexpr qsizetype seuilProgression = 10;
+// Failures listed at the end of a copy, at most.
+constexpr qsizetype echecsAffiches = 20;
+
+// A modal progress dialog over the window while many configurations are read
+// or written; it keeps the window painted.
+class Progression {
+public:
+    Progression(QWidget* fenetre, const QString& texte, qsizetype total)
+    {
+        if (total < seuilProgression)
+            return;
+        m_dialogue.emplace(texte, QString(), 0, int(total), fenetre);
+        m_dialogue->setObjectName(QStringLiteral("dlgProgressionCopie"));
+        m_dialogue->setWindowTitle(QStringLiteral("Copie de la configuration"));
+        m_dialogue->setAccessibleName(texte);
+        m_dialogue->setWindowModality(Qt::WindowModal);
+        m_dialogue->setMinimumDuration(0);
+        m_dialogue->setValue(0);
+    }
+    TDiffusion::SuiviCibles suivi()
+    {
+        return [this](const TResultatCible&, qsizetype faites, qsizetype) {
+            if (m_dialogue)
+                m_dialogue->setValue(int(faites));
+        };
+    }
+
+private:
+    std::optional<QProgressDialog> m_dialogue;
+};
+
 }  // namespace
 
 TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
@@ -83,7 +131,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
 
     QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
     panel2->setFixedWidth(geometrie::largeurPanel2);
-    auto* tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
+    tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
     tvStation->setObjectName(QStringLiteral("tvStation"));
     tvStation->setAccessibleName(QStringLiteral("Stations"));
     auto* pile = new QVBoxLayout(panel2);
@@ -112,6 +160,15 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(btnValider, &QPushButton::clicked, this, [this] { executer([this] { btnValiderClick(); }); });
     connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
+
+    mnuStation = new QMenu(this);
+    mnuStation->setObjectName(QStringLiteral("mnuStation"));
+    QAction* mnuCopierVers = mnuStation->addAction(QStringLiteral("Copier cette configuration vers…"));
+    mnuCopierVers->setObjectName(QStringLiteral("mnuCopierVers"));
+    connect(mnuCopierVers, &QAction::triggered, this, [this] { executer([this] { mnuCopierVersClick(); }); });
+    // Mouse requests reach the viewport, keyboard ones the list.
+    tvStation->installEventFilter(this);
+    tvStation->viewport()->installEventFilter(this);
 
     resize(geometrie::fenetre);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
@@ -199,6 +256,108 @@ void TfrmPrincipale::FormClose()
     m_pda.donnees.lstStation.clear();
     for (TCategorieDonnees& cat : m_pda.donnees.categories())
         cat.elements.clear();
+}
+
+bool TfrmPrincipale::eventFilter(QObject* objet, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && (objet == tvStation || objet == tvStation->viewport())) {
+        auto& menu = static_cast<QContextMenuEvent&>(*event);
+        tvStationContextPopup(menu, objet == tvStation ? tvStation->viewport()->mapFrom(tvStation, menu.pos())
+                                                       : menu.pos());
+        return true;
+    }
+    return QWidget::eventFilter(objet, event);
+}
+
+void TfrmPrincipale::tvStationContextPopup(const QContextMenuEvent& event, QPoint dansLaVue)
+{
+    // The keyboard's menu is that of the selected entry, the mouse's that of the entry under it.
+    const bool clavier = event.reason() == QContextMenuEvent::Keyboard;
+    const int ligne = clavier ? m_pda.donnees.tvStation.selectionnee() : tvStation->indexAt(dansLaVue).row();
+    if (ligne < 0)
+        return;
+    m_ligneMenu = ligne;
+    QPoint ou = event.globalPos();
+    if (clavier) {
+        const QModelIndex index = m_pda.donnees.tvStation.index(ligne);
+        tvStation->scrollTo(index);
+        ou = tvStation->viewport()->mapToGlobal(tvStation->visualRect(index).bottomLeft());
+    }
+    mnuStation->popup(ou);
+}
+
+void TfrmPrincipale::mnuCopierVersClick()
+{
+    const QList<TEnr_Data>& stations = m_pda.donnees.lstStation;
+    if (m_ligneMenu < 0 || m_ligneMenu >= stations.size())
+        return;
+    const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, stations[m_ligneMenu].Libelle};
+    if (m_pda.donnees.bStationModifiee && demander(questionStation)) {
+        CurseurAttente attente;
+        m_pda.EnregistrerConfiguration(false);
+    }
+    QList<TConfigurationStation> autres;
+    for (const TEnr_Data& e : stations)
+        if (e.IDPDAC != source.idPDAC)
+            autres << TConfigurationStation{e.IDPDAC, e.Libelle};
+    TDialogueCopie dialogue(source, autres, this);
+    {
+        CurseurNormal normal;
+        if (dialogue.exec() != QDialog::Accepted)
+            return;
+    }
+    copier(source.idPDAC, dialogue.cibles(), dialogue.mode());
+}
+
+void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode)
+{
+    TDiffusion diffusion(m_pda);
+    qsizetype ajouts = 0, retraits = 0;
+    {
+        CurseurAttente attente;
+        Progression progression(this, QStringLiteral("Lecture des configurations cibles…"), cibles.size());
+        for (const TResultatCible& r : diffusion.planifier(source, cibles, mode, progression.suivi())) {
+            ajouts += r.ajouts;
+            retraits += r.retraits;
+        }
+    }
+    if (!demander(QStringLiteral("%1 configurations : %2").arg(cibles.size()).arg(compteChangements(ajouts, retraits))))
+        return;
+
+    QList<TResultatCible> resultats;
+    {
+        CurseurAttente attente;
+        Progression progression(this, QStringLiteral("Copie de la configuration…"), cibles.size());
+        resultats = diffusion.copier(source, cibles, mode, progression.suivi());
+    }
+
+    const std::optional<qint64> affichee = m_pda.configurationAffichee();
+    if (affichee && cibles.contains(*affichee)) {
+        CurseurAttente attente;
+        m_pda.donnees.tvStation.selectionner(ligneDeConfiguration(m_pda.donnees, *affichee));
+        m_pda.ChargerConfiguration();
+    }
+
+    QStringList echecs;
+    for (const TResultatCible& r : resultats) {
+        if (r.erreur) {
+            const int ligne = ligneDeConfiguration(m_pda.donnees, r.idPDAC);
+            echecs << QStringLiteral("%1 (configuration %2) : %3")
+                          .arg(m_pda.donnees.lstStation.value(ligne).Libelle, QString::number(r.idPDAC),
+                               r.erreur->texte());
+        }
+    }
+    if (echecs.isEmpty())
+        return;
+    QString texte = QStringLiteral("La copie a échoué pour %1 configurations sur %2 ; celles-ci n'ont pas été "
+                                   "modifiées, les autres ont été écrites.\n")
+                        .arg(echecs.size())
+                        .arg(cibles.size());
+    for (const QString& echec : echecs.mid(0, echecsAffiches))
+        texte += QLatin1Char('\n') + echec;
+    if (echecs.size() > echecsAffiches)
+        texte += QStringLiteral("\n… et %1 autres").arg(echecs.size() - echecsAffiches);
+    afficherErreur(texte);
 }
 
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)

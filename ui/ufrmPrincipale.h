@@ -2,11 +2,15 @@
 
 #include "demarrage/Configuration.h"
 #include "db/ConfigurationPda.h"
+#include "model/Diffusion.h"
 #include "ui/Dialogues.h"
 
 #include <QWidget>
 
+class QContextMenuEvent;
+class QMenu;
 class QTabWidget;
+class TListeVue;
 
 // The program's one window: the station list on the left, the four category
 // pages on the right, Valider and Quitter at the bottom. Creating it connects
@@ -20,6 +24,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     void construirePage(TCategorieDonnees& cat);
@@ -30,6 +35,11 @@ private:
     void btnValiderClick();
     void btnQuitterClick();
     void deplacer(TListe& source, TListe& cible);
+    // The station list's menu, on an entry: "Copier cette configuration vers…".
+    void tvStationContextPopup(const QContextMenuEvent& event, QPoint dansLaVue);
+    void mnuCopierVersClick();
+    // Asks with the totals, then writes each target in a transaction of its own.
+    void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
 
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
@@ -41,4 +51,7 @@ private:
     TEnr_Config m_config;
     TConfigurationPda m_pda;
     QTabWidget* pc001 = nullptr;
+    TListeVue* tvStation = nullptr;
+    QMenu* mnuStation = nullptr;
+    int m_ligneMenu = -1;  // the station entry the menu was opened on
 };
