@@ -209,7 +209,9 @@ private:
         const auto suivi = [&](const TResultatCible& r, qsizetype, qsizetype) {
             if (r.erreur) {
                 ++echecs;
-                erreur(nom(r.idPDAC) + QStringLiteral(" : échec, rien n'est écrit : ") + r.erreur->texte());
+                // One line per target, whatever the server's text.
+                erreur(nom(r.idPDAC) + QStringLiteral(" : échec, rien n'est écrit : ") +
+                       r.erreur->texte().replace(QLatin1Char('\n'), QLatin1Char(' ')));
             } else {
                 sortie(nom(r.idPDAC) + QStringLiteral(" : ") + compteChangements(r.ajouts, r.retraits) + fin);
             }

@@ -33,8 +33,9 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     setObjectName(QStringLiteral("dlgCopie"));
     setWindowTitle(QStringLiteral("Copier la configuration"));
 
-    auto* titre = new QLabel(QStringLiteral("Copier la configuration %1 de la station « %2 » vers :")
-                                 .arg(QString::number(source.idPDAC), source.station));
+    auto* titre = nommer(new QLabel(QStringLiteral("Copier la configuration %1 de la station « %2 » vers :")
+                                 .arg(QString::number(source.idPDAC), source.station)),
+                         "lblSource");
     titre->setTextFormat(Qt::PlainText);
     titre->setWordWrap(true);
 
