@@ -1,7 +1,9 @@
 #include "Commun.h"
 
 #include "demarrage/Configuration.h"
+#include "demarrage/MotDePasse.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -189,6 +191,17 @@ void Banc::isql(const QString& fichier) const
     const QByteArray erreurs = p.readAllStandardError();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !erreurs.trimmed().isEmpty())
         throw std::runtime_error("isql-fb : " + erreurs.toStdString());
+}
+
+ProgramData::ProgramData(const Banc& serveur)
+{
+    QDir(m_dossier.path()).mkpath(QStringLiteral("Zelvor System"));
+    QFile f(m_dossier.filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")));
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("fichier de configuration impossible à écrire");
+    f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
+                .arg(serveur.adresse(), versHexadecimal(brouiller(serveur.motDePasse)))
+                .toUtf8());
 }
 
 Script::Script(const QStringList& instructions)

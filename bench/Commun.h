@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <chrono>
@@ -101,6 +102,16 @@ struct Banc {
 
     // isql-fb running the file through fbserveur.sh, output discarded.
     void isql(const QString& fichier) const;
+};
+
+// The program's configuration file for a server, in a folder of its own.
+class ProgramData {
+public:
+    explicit ProgramData(const Banc& serveur);
+    QString chemin() const { return m_dossier.path(); }
+
+private:
+    QTemporaryDir m_dossier;
 };
 
 // A script file that lives as long as the object.
