@@ -220,7 +220,9 @@ int executerBanc(const Banc& banc)
     const QString impairs = QStringLiteral("PCDE_IDPDAC = %1 AND PCDE_TYPE = 3 AND MOD(PCDE_IDDATA, 2) = 1").arg(grande);
     const auto etat = [&](qint64 attendus, const char* quoi) { verifier(compter(c, impairs) == attendus, quoi); };
 
-    Mesures importer, plancherImport;
+    // The write path alone shows what the program adds to it: reading the
+    // file, the items and the configuration, and its own start.
+    Mesures importer, plancherImport, ecritureImport;
     for (int i = 0; i <= essaisLourds; ++i) {
         const bool chauffe = i == 0;
         banc.mesurer(importer, chauffe, [&] { programme(donnees, {QStringLiteral("importer"), grande, fichierB}); });
@@ -231,6 +233,10 @@ int executerBanc(const Banc& banc)
         etat(nombreArticles / 2, "plancher vers les impairs");
         banc.mesurer(plancherImport, chauffe, [&] { executerBrut(c, sqlPairs); });
         etat(0, "plancher vers les pairs");
+        banc.mesurer(ecritureImport, chauffe, [&] { pda.ecrireDifference(grandeConfiguration, versImpairs); });
+        etat(nombreArticles / 2, "écriture vers les impairs");
+        banc.mesurer(ecritureImport, chauffe, [&] { pda.ecrireDifference(grandeConfiguration, versPairs); });
+        etat(0, "écriture vers les pairs");
     }
 
     // The large configuration copied onto an empty one.
@@ -244,13 +250,15 @@ int executerBanc(const Banc& banc)
         verifier(compter(c, dansVide) == lignesExport, "copie sur la configuration vide");
         executer(c, {QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE ") + dansVide});
     };
-    Mesures copier, plancherCopie;
+    Mesures copier, plancherCopie, ecritureCopie;
     for (int i = 0; i <= essaisLourds; ++i) {
         const bool chauffe = i == 0;
         banc.mesurer(copier, chauffe,
                      [&] { programme(donnees, {QStringLiteral("copier"), grande, QString::number(vide)}); });
         viderCible();
         banc.mesurer(plancherCopie, chauffe, [&] { executerBrut(c, sqlCopie); });
+        viderCible();
+        banc.mesurer(ecritureCopie, chauffe, [&] { pda.ecrireDifference(vide, toutAjouter); });
         viderCible();
     }
 
@@ -294,8 +302,10 @@ int executerBanc(const Banc& banc)
     ecrire(QStringLiteral("%1 essais après un de chauffe :").arg(essaisLourds));
     ligne(QStringLiteral("Import de 100 000 changements (programme, les 2 sens)"), importer);
     ligne(plancherBrut.arg(sqlImpairs.size()), plancherImport);
+    ligne(QStringLiteral("  TConfigurationPda::ecrireDifference seule, même différence"), ecritureImport);
     ligne(QStringLiteral("Copie de la grande configuration sur une vide (programme)"), copier);
     ligne(plancherBrut.arg(sqlCopie.size()), plancherCopie);
+    ligne(QStringLiteral("  TConfigurationPda::ecrireDifference seule, même différence"), ecritureCopie);
     ligne(QStringLiteral("Copie de 1 000 articles vers 100 configurations (programme)"), copierCent);
     ligne(plancherBrut.arg(1000), plancherCent);
     ligneValeur(QStringLiteral("  par cible, programme"), copierCent.temps.mediane() / nombreCibles,
@@ -312,9 +322,15 @@ int executerBanc(const Banc& banc)
              importer.temps.mediane() / plancherImport.temps.mediane(), 1.2, fois);
     objectif(QStringLiteral("Copie sur une configuration vide ≤ 1,2 × plancher"),
              copier.temps.mediane() / plancherCopie.temps.mediane(), 1.2, fois);
-    ecrire(QStringLiteral("%1 %2 ×  (sans objectif)")
-               .arg(QStringLiteral("Copie vers 100 configurations / plancher").leftJustified(largeurNom),
-                    QString::number(copierCent.temps.mediane() / plancherCent.temps.mediane(), 'f', 2)));
+    const auto sansObjectif = [](const QString& nom, double rapport) {
+        ecrire(QStringLiteral("%1 %2 ×  (sans objectif)").arg(nom.leftJustified(largeurNom), QString::number(rapport, 'f', 2)));
+    };
+    sansObjectif(QStringLiteral("Copie vers 100 configurations / plancher"),
+                 copierCent.temps.mediane() / plancherCent.temps.mediane());
+    sansObjectif(QStringLiteral("Import / ecrireDifference seule"),
+                 importer.temps.mediane() / ecritureImport.temps.mediane());
+    sansObjectif(QStringLiteral("Copie sur une vide / ecrireDifference seule"),
+                 copier.temps.mediane() / ecritureCopie.temps.mediane());
     return 0;
 }
 

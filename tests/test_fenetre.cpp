@@ -838,7 +838,7 @@ protected:
     int ligne(qint64 idPDAC) { return soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC); }
 
     // The menu as the platform asks for it: a right-button click at a point of
-    // the list, or the Menu key, which asks the list itself.
+    // the list, or the Menu key, which asks the list itself; or Shift+F10.
     QMenu* menuA(QPoint point)
     {
         TListeVue* tv = vue("tvStation");
@@ -846,11 +846,15 @@ protected:
         QApplication::sendEvent(tv->viewport(), &menu);
         return controle<QMenu>("mnuStation");
     }
-    QMenu* menuAuClavier()
+    QMenu* menuAuClavier(bool majF10)
     {
         TListeVue* tv = vue("tvStation");
-        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), tv->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(tv, &menu);
+        if (majF10) {
+            QTest::keyClick(tv, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5), tv->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(tv, &menu);
+        }
         return controle<QMenu>("mnuStation");
     }
     void copierDepuis(QMenu* menu)
@@ -1014,7 +1018,10 @@ TEST_F(CopieFenetre, ClavierRechercheEtProgression)
         cliquerDans(d, "btnCopier");
     });
     script.reponses = {true};
-    copierDepuis(menuAuClavier());
+    QMenu* menu = menuAuClavier(false);
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    copierDepuis(menuAuClavier(true));
 
     EXPECT_EQ(titre, QStringLiteral("Copier la configuration 20 de la station « Sud » vers :"));
     EXPECT_EQ(trouvees, QStringList{"Crèmerie Est 30"});

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
@@ -261,29 +262,35 @@ void TfrmPrincipale::FormClose()
 bool TfrmPrincipale::eventFilter(QObject* objet, QEvent* event)
 {
     if (event->type() == QEvent::ContextMenu && (objet == tvStation || objet == tvStation->viewport())) {
-        auto& menu = static_cast<QContextMenuEvent&>(*event);
-        tvStationContextPopup(menu, objet == tvStation ? tvStation->viewport()->mapFrom(tvStation, menu.pos())
-                                                       : menu.pos());
+        const auto& menu = static_cast<const QContextMenuEvent&>(*event);
+        if (menu.reason() == QContextMenuEvent::Keyboard)
+            tvStationContextPopup(std::nullopt);
+        else
+            tvStationContextPopup(objet == tvStation ? tvStation->viewport()->mapFrom(tvStation, menu.pos()) : menu.pos());
         return true;
+    }
+    // Shift+F10: the menu key of keyboards that have none.
+    if (event->type() == QEvent::KeyPress && objet == tvStation) {
+        const auto& touche = static_cast<const QKeyEvent&>(*event);
+        if (touche.key() == Qt::Key_F10 && touche.modifiers() == Qt::ShiftModifier) {
+            tvStationContextPopup(std::nullopt);
+            return true;
+        }
     }
     return QWidget::eventFilter(objet, event);
 }
 
-void TfrmPrincipale::tvStationContextPopup(const QContextMenuEvent& event, QPoint dansLaVue)
+void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
 {
     // The keyboard's menu is that of the selected entry, the mouse's that of the entry under it.
-    const bool clavier = event.reason() == QContextMenuEvent::Keyboard;
-    const int ligne = clavier ? m_pda.donnees.tvStation.selectionnee() : tvStation->indexAt(dansLaVue).row();
+    const int ligne = souris ? tvStation->indexAt(*souris).row() : m_pda.donnees.tvStation.selectionnee();
     if (ligne < 0)
         return;
     m_ligneMenu = ligne;
-    QPoint ou = event.globalPos();
-    if (clavier) {
-        const QModelIndex index = m_pda.donnees.tvStation.index(ligne);
+    const QModelIndex index = m_pda.donnees.tvStation.index(ligne);
+    if (!souris)
         tvStation->scrollTo(index);
-        ou = tvStation->viewport()->mapToGlobal(tvStation->visualRect(index).bottomLeft());
-    }
-    mnuStation->popup(ou);
+    mnuStation->popup(tvStation->viewport()->mapToGlobal(souris ? *souris : tvStation->visualRect(index).bottomLeft()));
 }
 
 void TfrmPrincipale::mnuCopierVersClick()

@@ -7,7 +7,8 @@
 
 #include <QWidget>
 
-class QContextMenuEvent;
+#include <optional>
+
 class QMenu;
 class QTabWidget;
 class TListeVue;
@@ -35,8 +36,9 @@ private:
     void btnValiderClick();
     void btnQuitterClick();
     void deplacer(TListe& source, TListe& cible);
-    // The station list's menu, on an entry: "Copier cette configuration vers…".
-    void tvStationContextPopup(const QContextMenuEvent& event, QPoint dansLaVue);
+    // The station list's menu, on the entry under the mouse (a point of the
+    // list's viewport) or, from the keyboard, on the selected entry.
+    void tvStationContextPopup(std::optional<QPoint> souris);
     void mnuCopierVersClick();
     // Asks with the totals, then writes each target in a transaction of its own.
     void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
