@@ -1006,7 +1006,11 @@ TEST_F(CopieFenetre, ClavierRechercheEtProgression)
         EXPECT_EQ(QApplication::focusWidget(), recherche);
         QTest::keyClicks(recherche, QStringLiteral("CREME"));
         trouvees = montrees(d);
-        cliquerDans(d, "btnToutCocher");
+        // Space checks a line the find shows, never a hidden one.
+        QTest::keyClick(recherche, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(soutien::controle<QLabel>(d, "lblCompte")->text(), QStringLiteral("Configurations cochées : 1"));
+        EXPECT_EQ(montrees(d, true), QStringList{"Crèmerie Est 30"});
         recherche->clear();
         QTest::keyClicks(recherche, QStringLiteral("depot 1"));
         cliquerDans(d, "btnToutCocher");

@@ -130,11 +130,17 @@ TModeDiffusion TDialogueCopie::mode() const
 void TDialogueCopie::filtrer(const QString& texte)
 {
     const TRecherche recherche(texte);
+    QTreeWidgetItem* premiere = nullptr;
     for (int i = 0; i < m_liste->topLevelItemCount(); ++i) {
         QTreeWidgetItem* e = m_liste->topLevelItem(i);
         e->setHidden(!recherche.trouveDans(e->text(ColonneStation)) &&
                      !recherche.trouveDans(e->text(ColonneConfiguration)));
+        if (!premiere && !e->isHidden())
+            premiere = e;
     }
+    // Space must never check a line that the find hides.
+    if (!m_liste->currentItem() || m_liste->currentItem()->isHidden())
+        m_liste->setCurrentItem(premiere);
 }
 
 void TDialogueCopie::cocher(bool coche)
