@@ -112,6 +112,8 @@ private:
             if (!standard.open(stdout, QIODevice::WriteOnly))
                 throw std::runtime_error("sortie standard inutilisable");
             exporterVers(standard);
+            if (!standard.flush())
+                throw std::runtime_error(("sortie standard : " + standard.errorString()).toStdString());
             return 0;
         }
         // Written in full or not at all.

@@ -181,6 +181,14 @@ TEST_F(Diffusion, Exporter)
                                         "20;Article;3;3;Thé\r\n"
                                         "40;Groupe;1;1;Pains\r\n");
 
+    // A full disk is an error, on standard output too.
+    QProcess plein;
+    plein.setStandardOutputFile(QStringLiteral("/dev/full"));
+    demarrer(plein, {"exporter", "10"});
+    r = terminer(plein, {"exporter", "10"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.erreur.startsWith(QStringLiteral("Erreur : "))) << r.erreur.toStdString();
+
     // An unknown configuration: a message, and no file.
     r = lancer({"exporter", "99", "rien.csv"});
     EXPECT_EQ(r.code, 1);
