@@ -10,10 +10,7 @@ namespace {
 // Lines gathered and written by blocks; a device that refuses them stops the export.
 class Ecriture {
 public:
-    explicit Ecriture(QIODevice& sortie) : m_sortie(sortie) { m_tampon = csv::marqueOrdreUtf8; }
-    ~Ecriture() = default;
-    Ecriture(const Ecriture&) = delete;
-    Ecriture& operator=(const Ecriture&) = delete;
+    explicit Ecriture(QIODevice& sortie) : m_sortie(sortie), m_tampon(csv::marqueOrdreUtf8) {}
 
     void ajouter(const QString& ligne)
     {
