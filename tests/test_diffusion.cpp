@@ -355,7 +355,16 @@ TEST_F(Diffusion, CopieAvecUneCibleEnEchec)
         const QStringList arguments{"copier", "10", "20", "30", "40"};
         demarrer(p, arguments);
         if (echec == Verrou) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // Once the copy's deletion waits for the row, the other client commits.
+            QElapsedTimer attente;
+            attente.start();
+            while (serveur::entiers("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                    "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                    "AND MON$SQL_TEXT CONTAINING 'DELETE FROM PDA_CONFIGURATION_DETAIL'")
+                           .value(0) == 0 &&
+                   attente.elapsed() < 8000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_LT(attente.elapsed(), 8000) << "la copie n'a pas attendu la ligne";
             verrou.valider();
         }
         const Resultat r = terminer(p, arguments);
