@@ -8,7 +8,8 @@
 
 int main(int argc, char* argv[])
 {
-    traiterLigneDeCommande(argc, argv);
+    if (const std::optional<int> statut = traiterLigneDeCommande(argc, argv))
+        return *statut;
 
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icones/configuration-pda.png")));

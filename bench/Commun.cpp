@@ -1,9 +1,10 @@
 #include "Commun.h"
 
 #include "demarrage/Configuration.h"
+#include "demarrage/MotDePasse.h"
 
 #include <firebird/Interface.h>
-
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -317,6 +318,17 @@ const std::vector<ClientBrut::Ecriture> ecrituresBrutes{
 };
 
 const ClientBrut::Ecriture plancherEnregistrement = ecrituresBrutes[3];
+
+ProgramData::ProgramData(const Banc& serveur)
+{
+    QDir(m_dossier.path()).mkpath(QStringLiteral("Zelvor System"));
+    QFile f(m_dossier.filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")));
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("fichier de configuration impossible à écrire");
+    f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
+                .arg(serveur.adresse(), versHexadecimal(brouiller(serveur.motDePasse)))
+                .toUtf8());
+}
 
 Script::Script(const QStringList& instructions)
 {

@@ -11,6 +11,7 @@
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <chrono>
@@ -139,6 +140,16 @@ private:
 extern const std::vector<ClientBrut::Ecriture> ecrituresBrutes;
 // The fastest of them on the development machine: the floor of a bulk save.
 extern const ClientBrut::Ecriture plancherEnregistrement;
+
+// The program's configuration file for a server, in a folder of its own.
+class ProgramData {
+public:
+    explicit ProgramData(const Banc& serveur);
+    QString chemin() const { return m_dossier.path(); }
+
+private:
+    QTemporaryDir m_dossier;
+};
 
 // A script file that lives as long as the object.
 struct Script {

@@ -14,17 +14,14 @@
 #include "Commun.h"
 
 #include "demarrage/Demarrage.h"
-#include "demarrage/MotDePasse.h"
 #include "soutien/SoutienFenetre.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -38,25 +35,6 @@ namespace {
 constexpr int articlesDixFois = 1000000;
 constexpr int essaisDixFois = 3;
 constexpr int deplacementsParPosition = 1000;
-
-// The program's configuration file for a server, in a folder of its own.
-class ProgramData {
-public:
-    explicit ProgramData(const Banc& serveur)
-    {
-        QDir(m_dossier.path()).mkpath(QStringLiteral("Zelvor System"));
-        QFile f(m_dossier.filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")));
-        if (!f.open(QIODevice::WriteOnly))
-            throw std::runtime_error("fichier de configuration impossible à écrire");
-        f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
-                    .arg(serveur.adresse(), versHexadecimal(brouiller(serveur.motDePasse)))
-                    .toUtf8());
-    }
-    QString chemin() const { return m_dossier.path(); }
-
-private:
-    QTemporaryDir m_dossier;
-};
 
 // Answers that never wait for anyone: "Non" to each question, errors kept for the checks.
 struct Reponses {

@@ -1,19 +1,6 @@
 #include "db/ConfigurationPda.h"
 
-namespace {
-
-// The names of a category's table and columns as statement text, taken from
-// the category table when the program is compiled.
-struct TNomsSql {
-    fb::TexteFixe table, cle, libelle;
-};
-consteval TNomsSql nomsSql(std::size_t i)
-{
-    return {Categories[i].table, Categories[i].colonneCle, Categories[i].colonneLibelle};
-}
-constexpr std::array<TNomsSql, 4> NomsSql{nomsSql(0), nomsSql(1), nomsSql(2), nomsSql(3)};
-
-}  // namespace
+#include "db/NomsSql.h"
 
 TConfigurationPda::TConfigurationPda(Signalement signalerErreur) : m_signalerErreur(std::move(signalerErreur)) {}
 

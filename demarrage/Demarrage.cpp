@@ -16,14 +16,19 @@ QString cheminBibliothequeClient(const QString& dossierExecutable)
 #endif
 }
 
+void connecter(TConfigurationPda& pda, TEnr_Config& config, const QString& dossierExecutable)
+{
+    QString motDePasseBrouille;
+    lireConfiguration(cheminFichierConfiguration(), config, motDePasseBrouille);
+    QString motDePasse;
+    DecoderMotDePasse(motDePasseBrouille, motDePasse);
+    pda.dbZelvor.ouvrir(cheminBibliothequeClient(dossierExecutable), parametresConnexion(config, motDePasse));
+}
+
 void ConnecterBase(TConfigurationPda& pda, TEnr_Config& config, const QString& dossierExecutable)
 {
     try {
-        QString motDePasseBrouille;
-        lireConfiguration(cheminFichierConfiguration(), config, motDePasseBrouille);
-        QString motDePasse;
-        DecoderMotDePasse(motDePasseBrouille, motDePasse);
-        pda.dbZelvor.ouvrir(cheminBibliothequeClient(dossierExecutable), parametresConnexion(config, motDePasse));
+        connecter(pda, config, dossierExecutable);
         pda.ChargerStations();
     } catch (const std::exception& e) {
         pda.signalerErreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()), e);

@@ -3,7 +3,7 @@
 # of their own, stopped at the end whatever happens: bench_pda (loads, moves
 # and saves without the window), then bench_fenetre (the window offscreen, the
 # program's memory, ten times the articles), which also needs a second server
-# on an empty database.
+# on an empty database, then bench_diffusion (export, import and copy).
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #
@@ -20,7 +20,7 @@ cd "$RACINE"
 FB=$RACINE/scripts/fbserveur.sh
 
 cmake --preset tests >/dev/null
-cmake --build --preset tests -j2 --target bench_pda bench_fenetre configuration-pda
+cmake --build --preset tests -j2 --target bench_pda bench_fenetre bench_diffusion configuration-pda
 
 DOSSIER=${1:-}
 ESSAIS=${2:-7}
@@ -98,4 +98,6 @@ lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 if [[ -n ${BENCH_ENREGISTREMENT_SEUL:-} ]]; then exit 0; fi
 lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
+echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+lancer "${EPINGLE[@]}" build/bench/bench_diffusion "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

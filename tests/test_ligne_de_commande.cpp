@@ -85,11 +85,17 @@ TEST_F(LigneDeCommande, VersionEtAide)
         EXPECT_TRUE(r.sortie.contains(QStringLiteral("-h, --help"))) << r.sortie.toStdString();
         EXPECT_TRUE(r.sortie.contains(QStringLiteral("-v, --version"))) << r.sortie.toStdString();
         EXPECT_TRUE(r.sortie.contains(cheminConfiguration())) << r.sortie.toStdString();
+        for (const char* texte : {"exporter CONFIGURATION [FICHIER]", "exporter --toutes [FICHIER]",
+                                  "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]",
+                                  "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]", "--toutes",
+                                  "--remplacer", "--ajouter", "--essai", "128 + n"})
+            EXPECT_TRUE(r.sortie.contains(QString::fromUtf8(texte))) << texte;
         EXPECT_EQ(r.erreur.toStdString(), "");
     }
 }
 
-// Every other option or argument is refused with a message naming it.
+// Every other option or argument is refused with a message naming it, and
+// so is a mode given the wrong arguments, before any connection.
 TEST_F(LigneDeCommande, RefusDuReste)
 {
     const struct {
@@ -102,6 +108,21 @@ TEST_F(LigneDeCommande, RefusDuReste)
         {{QStringLiteral("--version=2")}, QStringLiteral("--version")},
         {{QStringLiteral("serveur.conf")}, QStringLiteral("serveur.conf")},
         {{QStringLiteral("--"), QStringLiteral("--version")}, QStringLiteral("--version")},
+        {{QStringLiteral("exporte"), QStringLiteral("12")}, QStringLiteral("exporte")},
+        {{QStringLiteral("--essai")}, QStringLiteral("--essai")},
+        {{QStringLiteral("exporter")}, QStringLiteral("exporter CONFIGURATION [FICHIER]")},
+        {{QStringLiteral("exporter"), QStringLiteral("12"), QStringLiteral("a.csv"), QStringLiteral("b.csv")},
+         QStringLiteral("exporter CONFIGURATION [FICHIER]")},
+        {{QStringLiteral("exporter"), QStringLiteral("douze")}, QStringLiteral("douze")},
+        {{QStringLiteral("exporter"), QStringLiteral("12"), QStringLiteral("--essai")}, QStringLiteral("--essai")},
+        {{QStringLiteral("importer"), QStringLiteral("12")}, QStringLiteral("importer CONFIGURATION FICHIER")},
+        {{QStringLiteral("importer"), QStringLiteral("12"), QStringLiteral("a.csv"), QStringLiteral("--toutes")},
+         QStringLiteral("--toutes")},
+        {{QStringLiteral("importer"), QStringLiteral("12"), QStringLiteral("a.csv"), QStringLiteral("--ajouter"),
+          QStringLiteral("--remplacer")},
+         QStringLiteral("--ajouter")},
+        {{QStringLiteral("copier"), QStringLiteral("12")}, QStringLiteral("copier SOURCE CIBLE")},
+        {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("-3")}, QStringLiteral("3")},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

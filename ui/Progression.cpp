@@ -5,17 +5,17 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TProgression::TProgression(QWidget* fenetre)
+TProgression::TProgression(QWidget* fenetre, const Textes& textes)
     : QDialog(fenetre, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_barre(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("dlgProgression"));
-    setWindowTitle(QStringLiteral("Enregistrement"));
+    setWindowTitle(textes.titre);
     setWindowModality(Qt::ApplicationModal);
-    auto* texte = new QLabel(QStringLiteral("Enregistrement de la configuration…"), this);
+    auto* texte = new QLabel(textes.texte, this);
     texte->setObjectName(QStringLiteral("lblProgression"));
     m_barre->setObjectName(QStringLiteral("pbProgression"));
-    m_barre->setAccessibleName(QStringLiteral("Changements enregistrés"));
+    m_barre->setAccessibleName(textes.barre);
     m_barre->setFormat(QStringLiteral("%v / %m"));
     m_barre->setMinimumWidth(320);
     auto* pile = new QVBoxLayout(this);
@@ -24,10 +24,10 @@ TProgression::TProgression(QWidget* fenetre)
     pile->addWidget(m_barre);
 }
 
-void TProgression::avancer(qsizetype ecrites, qsizetype total)
+void TProgression::avancer(qsizetype faits, qsizetype total)
 {
     m_barre->setRange(0, int(total));
-    m_barre->setValue(int(ecrites));
+    m_barre->setValue(int(faits));
     if (!isVisible())
         show();
     QCoreApplication::processEvents();

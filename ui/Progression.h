@@ -4,16 +4,21 @@
 
 class QProgressBar;
 
-// The modal dialog of a long save: "Enregistrement de la configuration…" and
-// the changes written out of how many. It has no button and the operator
-// cannot close it: the save runs to its end or to its error.
+// The modal dialog of a long operation, a save ("Enregistrement de la
+// configuration…", the changes written out of how many) or a copy: its text
+// and a bar. It has no button and the operator cannot close it: the
+// operation runs to its end or to its error.
 class TProgression : public QDialog {
     Q_OBJECT
 public:
-    explicit TProgression(QWidget* fenetre);
+    // Its title, its text, and the name a screen reader gives its bar.
+    struct Textes {
+        QString titre, texte, barre;
+    };
+    TProgression(QWidget* fenetre, const Textes& textes);
 
     // Shows the count, then lets the windows repaint; their input stays blocked.
-    void avancer(qsizetype ecrites, qsizetype total);
+    void avancer(qsizetype faits, qsizetype total);
 
 public slots:
     // Escape and the window manager's close button do nothing.

@@ -1,8 +1,10 @@
 #include "ui/ufrmPrincipale.h"
 
+#include "db/Diffusion.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
 #include "ui/Controles.h"
+#include "ui/DialogueCopie.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeVue.h"
 #include "ui/Progression.h"
@@ -10,12 +12,16 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -23,8 +29,19 @@ const QString questionStation = QStringLiteral("La configuration a été modifi�
 const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
 const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
 
-// Saves of more changes than this show their progress.
-constexpr qsizetype seuilProgression = 1000;
+// Saves of more changes than this show their progress, and copies to more targets than this.
+constexpr qsizetype seuilEnregistrement = 1000;
+constexpr qsizetype seuilCopie = 10;
+
+const TProgression::Textes progressionEnregistrement{
+    QStringLiteral("Enregistrement"), QStringLiteral("Enregistrement de la configuration…"),
+    QStringLiteral("Changements enregistrés")};
+const TProgression::Textes progressionLecture{QStringLiteral("Copie de la configuration"),
+                                              QStringLiteral("Lecture des configurations cibles…"),
+                                              QStringLiteral("Configurations lues")};
+const TProgression::Textes progressionCopie{QStringLiteral("Copie de la configuration"),
+                                            QStringLiteral("Copie de la configuration…"),
+                                            QStringLiteral("Configurations écrites")};
 
 // The busy pointer while database work runs, the normal one while a dialog waits.
 class Curseur {
@@ -64,6 +81,18 @@ void etiquette(QWidget* page, const QString& texte, QPoint place)
     l->adjustSize();
 }
 
+// The row of a configuration in the station list, -1 when it is not there.
+int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
+{
+    for (int i = 0; i < donnees.lstStation.size(); ++i)
+        if (donnees.lstStation[i].IDPDAC == idPDAC)
+            return i;
+    return -1;
+}
+
+// Failures listed at the end of a copy, at most.
+constexpr qsizetype echecsAffiches = 20;
+
 }  // namespace
 
 TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
@@ -89,7 +118,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
 
     QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
     panel2->setFixedWidth(geometrie::largeurPanel2);
-    auto* tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
+    tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
     tvStation->setObjectName(QStringLiteral("tvStation"));
     tvStation->setAccessibleName(QStringLiteral("Stations"));
     auto* pile = new QVBoxLayout(panel2);
@@ -118,6 +147,15 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(btnValider, &QPushButton::clicked, this, [this] { executer([this] { btnValiderClick(); }); });
     connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
+
+    mnuStation = new QMenu(this);
+    mnuStation->setObjectName(QStringLiteral("mnuStation"));
+    QAction* mnuCopierVers = mnuStation->addAction(QStringLiteral("Copier cette configuration vers…"));
+    mnuCopierVers->setObjectName(QStringLiteral("mnuCopierVers"));
+    connect(mnuCopierVers, &QAction::triggered, this, [this] { executer([this] { mnuCopierVersClick(); }); });
+    // Mouse requests reach the viewport, keyboard ones the list.
+    tvStation->installEventFilter(this);
+    tvStation->viewport()->installEventFilter(this);
 
     resize(geometrie::fenetre);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
@@ -188,8 +226,8 @@ void TfrmPrincipale::btnQuitterClick()
 void TfrmPrincipale::closeEvent(QCloseEvent* event)
 {
     // The progress dialog lets events through: a close meanwhile would cut the
-    // save short and close the connection under it. The window stays.
-    if (m_enregistrement) {
+    // save or the copy short and close the connection under it. The window stays.
+    if (m_occupee) {
         event->ignore();
         return;
     }
@@ -208,6 +246,111 @@ void TfrmPrincipale::FormClose()
         cat.elements.clear();
 }
 
+bool TfrmPrincipale::eventFilter(QObject* objet, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu && (objet == tvStation || objet == tvStation->viewport())) {
+        const auto& menu = static_cast<const QContextMenuEvent&>(*event);
+        if (menu.reason() == QContextMenuEvent::Keyboard)
+            tvStationContextPopup(std::nullopt);
+        else
+            tvStationContextPopup(objet == tvStation ? tvStation->viewport()->mapFrom(tvStation, menu.pos()) : menu.pos());
+        return true;
+    }
+    // Shift+F10: the menu key of keyboards that have none.
+    if (event->type() == QEvent::KeyPress && objet == tvStation) {
+        const auto& touche = static_cast<const QKeyEvent&>(*event);
+        if (touche.key() == Qt::Key_F10 && touche.modifiers() == Qt::ShiftModifier) {
+            tvStationContextPopup(std::nullopt);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objet, event);
+}
+
+void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
+{
+    // The keyboard's menu is that of the selected entry, the mouse's that of the entry under it.
+    const int ligne = souris ? tvStation->indexAt(*souris).row() : m_pda.donnees.tvStation.selectionnee();
+    if (ligne < 0)
+        return;
+    m_ligneMenu = ligne;
+    const QModelIndex index = m_pda.donnees.tvStation.index(ligne);
+    if (!souris)
+        tvStation->scrollTo(index);
+    mnuStation->popup(tvStation->viewport()->mapToGlobal(souris ? *souris : tvStation->visualRect(index).bottomLeft()));
+}
+
+void TfrmPrincipale::mnuCopierVersClick()
+{
+    const QList<TEnr_Data>& stations = m_pda.donnees.lstStation;
+    if (m_ligneMenu < 0 || m_ligneMenu >= stations.size())
+        return;
+    const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, stations[m_ligneMenu].Libelle};
+    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+        enregistrer(false);
+    QList<TConfigurationStation> autres;
+    for (const TEnr_Data& e : stations)
+        if (e.IDPDAC != source.idPDAC)
+            autres << TConfigurationStation{e.IDPDAC, e.Libelle};
+    TDialogueCopie dialogue(source, autres, this);
+    {
+        CurseurNormal normal;
+        if (dialogue.exec() != QDialog::Accepted)
+            return;
+    }
+    copier(source.idPDAC, dialogue.cibles(), dialogue.mode());
+}
+
+void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode)
+{
+    TDiffusion diffusion(m_pda);
+    const auto suivi = [this](const TProgression::Textes& textes) -> TDiffusion::SuiviCibles {
+        return [this, &textes](const TResultatCible&, qsizetype faites, qsizetype total) {
+            avancer(textes, seuilCopie, faites, total);
+        };
+    };
+    qsizetype ajouts = 0, retraits = 0;
+    occuper([&] {
+        for (const TResultatCible& r : diffusion.planifier(source, cibles, mode, suivi(progressionLecture))) {
+            ajouts += r.ajouts;
+            retraits += r.retraits;
+        }
+    });
+    if (!demander(QStringLiteral("%1 configurations : %2").arg(cibles.size()).arg(compteChangements(ajouts, retraits))))
+        return;
+
+    QList<TResultatCible> resultats;
+    occuper([&] { resultats = diffusion.copier(source, cibles, mode, suivi(progressionCopie)); });
+
+    const std::optional<qint64> affichee = m_pda.configurationAffichee();
+    if (affichee && cibles.contains(*affichee)) {
+        CurseurAttente attente;
+        m_pda.donnees.tvStation.selectionner(ligneDeConfiguration(m_pda.donnees, *affichee));
+        m_pda.ChargerConfiguration();
+    }
+
+    QStringList echecs;
+    for (const TResultatCible& r : resultats) {
+        if (r.erreur) {
+            const int ligne = ligneDeConfiguration(m_pda.donnees, r.idPDAC);
+            echecs << QStringLiteral("%1 (configuration %2) : %3")
+                          .arg(m_pda.donnees.lstStation.value(ligne).Libelle, QString::number(r.idPDAC),
+                               r.erreur->texte());
+        }
+    }
+    if (echecs.isEmpty())
+        return;
+    QString texte = QStringLiteral("La copie a échoué pour %1 configurations sur %2 ; celles-ci n'ont pas été "
+                                   "modifiées, les autres ont été écrites.\n")
+                        .arg(echecs.size())
+                        .arg(cibles.size());
+    for (const QString& echec : echecs.mid(0, echecsAffiches))
+        texte += QLatin1Char('\n') + echec;
+    if (echecs.size() > echecsAffiches)
+        texte += QStringLiteral("\n… et %1 autres").arg(echecs.size() - echecsAffiches);
+    afficherErreur(texte);
+}
+
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
 {
     executer([&] { m_pda.donnees.DeplacerElement(source, cible); });
@@ -215,24 +358,36 @@ void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
 
 void TfrmPrincipale::enregistrer(bool bSansRechargement)
 {
+    occuper([&] {
+        m_pda.EnregistrerConfiguration(bSansRechargement, [this](qsizetype ecrites, qsizetype total) {
+            avancer(progressionEnregistrement, seuilEnregistrement, ecrites, total);
+        });
+    });
+}
+
+template <class Travail>
+void TfrmPrincipale::occuper(Travail&& travail)
+{
     CurseurAttente attente;
-    m_enregistrement = true;
-    const auto progression = [this](qsizetype ecrites, qsizetype total) {
-        if (total <= seuilProgression)
-            return;
-        if (ecrites == total) {
-            m_progression.reset();
-            return;
-        }
-        if (!m_progression)
-            m_progression = std::make_unique<TProgression>(this);
-        m_progression->avancer(ecrites, total);
-    };
+    m_occupee = true;
     const auto fin = qScopeGuard([this] {
         m_progression.reset();
-        m_enregistrement = false;
+        m_occupee = false;
     });
-    m_pda.EnregistrerConfiguration(bSansRechargement, progression);
+    travail();
+}
+
+void TfrmPrincipale::avancer(const TProgression::Textes& textes, qsizetype seuil, qsizetype faits, qsizetype total)
+{
+    if (total <= seuil)
+        return;
+    if (faits == total) {
+        m_progression.reset();
+        return;
+    }
+    if (!m_progression)
+        m_progression = std::make_unique<TProgression>(this, textes);
+    m_progression->avancer(faits, total);
 }
 
 template <class Gestionnaire>

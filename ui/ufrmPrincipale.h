@@ -2,14 +2,18 @@
 
 #include "demarrage/Configuration.h"
 #include "db/ConfigurationPda.h"
+#include "model/Diffusion.h"
 #include "ui/Dialogues.h"
+#include "ui/Progression.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
+class QMenu;
 class QTabWidget;
-class TProgression;
+class TListeVue;
 
 // The program's one window: the station list on the left, the four category
 // pages on the right, Valider and Quitter at the bottom. Creating it connects
@@ -24,6 +28,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     void construirePage(TCategorieDonnees& cat);
@@ -36,6 +41,19 @@ private:
     void deplacer(TListe& source, TListe& cible);
     // Every save of the window; beyond a thousand changes it shows its progress.
     void enregistrer(bool bSansRechargement);
+    // Runs a save or a copy: the busy pointer, no close of the window meanwhile,
+    // and no progress dialog left after it.
+    template <class Travail>
+    void occuper(Travail&& travail);
+    // The progress of a long operation: its dialog comes at its first step when
+    // it has more than seuil, and goes at its last.
+    void avancer(const TProgression::Textes& textes, qsizetype seuil, qsizetype faits, qsizetype total);
+    // The station list's menu, on the entry under the mouse (a point of the
+    // list's viewport) or, from the keyboard, on the selected entry.
+    void tvStationContextPopup(std::optional<QPoint> souris);
+    void mnuCopierVersClick();
+    // Asks with the totals, then writes each target in a transaction of its own.
+    void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
 
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
@@ -47,6 +65,9 @@ private:
     TEnr_Config m_config;
     TConfigurationPda m_pda;
     QTabWidget* pc001 = nullptr;
-    std::unique_ptr<TProgression> m_progression;  // while a long save writes
-    bool m_enregistrement = false;                 // while a save runs, error and reload included
+    std::unique_ptr<TProgression> m_progression;  // while a long save or copy runs
+    bool m_occupee = false;                        // while a save or a copy runs, error and reload included
+    TListeVue* tvStation = nullptr;
+    QMenu* mnuStation = nullptr;
+    int m_ligneMenu = -1;  // the station entry the menu was opened on
 };

@@ -1,0 +1,253 @@
+#include "app/Modes.h"
+
+#include "db/Diffusion.h"
+#include "demarrage/Demarrage.h"
+#include "demarrage/Signaux.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+// A signal asked the program to end.
+struct TArret {};
+
+// More would only hide the end of the report.
+constexpr int erreursAffichees = 100;
+// A file of a million items is about 60 MB.
+constexpr qint64 tailleMaximale = 256 * 1024 * 1024;
+
+// A station name from the database, printed: no control characters reach the terminal.
+QString affichable(QString texte)
+{
+    for (QChar& c : texte)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return texte;
+}
+
+class Execution {
+public:
+    explicit Execution(const TCommande& commande) : m_commande(commande) {}
+
+    // The status to end with: 128 + n once signal n came, whatever was under way.
+    int executer()
+    {
+        int statut = 1;
+        try {
+            switch (m_commande.mode) {
+            case TCommande::Mode::Exporter:
+                statut = exporter();
+                break;
+            case TCommande::Mode::Importer:
+                statut = importer();
+                break;
+            case TCommande::Mode::Copier:
+                statut = copier();
+                break;
+            }
+        } catch (const TArret&) {
+        } catch (const std::exception& e) {
+            // After a signal, the failure is that of the interrupted call.
+            if (!TSignauxArret::recu())
+                erreur(QStringLiteral("Erreur : ") + QString::fromUtf8(e.what()));
+        }
+        return m_signaux.terminer(statut);
+    }
+
+private:
+    void sortie(const QString& ligne) { m_sortie << ligne << Qt::endl; }
+    void erreur(const QString& ligne) { m_erreurs << ligne << Qt::endl; }
+
+    // A signal interrupts the running database call; between two calls, this stops the work.
+    void verifierArret()
+    {
+        if (TSignauxArret::recu())
+            throw TArret{};
+    }
+
+    // The window's start-up, without its message box. Also reads the station names.
+    bool connecter()
+    {
+        verifierArret();
+        try {
+            TEnr_Config config;
+            ::connecter(m_pda, config, QCoreApplication::applicationDirPath());
+        } catch (const std::exception& e) {
+            erreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+        verifierArret();
+        if (m_commande.toutes)
+            return true;
+        for (const TConfigurationStation& c : m_diffusion.configurations())
+            m_stations.insert(c.idPDAC, c.station);
+        for (qint64 id : m_commande.configurations) {
+            if (!m_stations.contains(id)) {
+                erreur(QStringLiteral("Erreur : la configuration %1 n'existe pas.").arg(id));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QString nom(qint64 idPDAC) const
+    {
+        return QStringLiteral("Configuration %1 (%2)").arg(idPDAC).arg(affichable(m_stations.value(idPDAC)));
+    }
+
+    int exporter()
+    {
+        if (!connecter())
+            return 1;
+        const auto exporterVers = [&](QIODevice& fichier) {
+            const auto arret = [&](qsizetype) { verifierArret(); };
+            if (m_commande.toutes)
+                m_diffusion.exporterToutes(fichier, arret);
+            else
+                m_diffusion.exporter(m_commande.configurations.front(), fichier, arret);
+        };
+        if (m_commande.fichier.isEmpty()) {
+            QFile standard;
+            if (!standard.open(stdout, QIODevice::WriteOnly))
+                throw std::runtime_error("sortie standard inutilisable");
+            exporterVers(standard);
+            if (!standard.flush())
+                throw std::runtime_error(("sortie standard : " + standard.errorString()).toStdString());
+            return 0;
+        }
+        // Written in full or not at all.
+        QSaveFile fichier(m_commande.fichier);
+        if (!fichier.open(QIODevice::WriteOnly)) {
+            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
+            return 1;
+        }
+        exporterVers(fichier);
+        if (!fichier.commit()) {
+            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
+            return 1;
+        }
+        return 0;
+    }
+
+    int importer()
+    {
+        QFile fichier(m_commande.fichier);
+        if (!fichier.open(QIODevice::ReadOnly)) {
+            erreur(QStringLiteral("Erreur : impossible de lire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
+            return 1;
+        }
+        const QByteArray octets = fichier.read(tailleMaximale + 1);
+        if (octets.size() > tailleMaximale) {
+            erreur(QStringLiteral("Erreur : %1 dépasse %2 Mio.")
+                       .arg(m_commande.fichier, QString::number(tailleMaximale >> 20)));
+            return 1;
+        }
+        if (!connecter())
+            return 1;
+        const qint64 idPDAC = m_commande.configurations.front();
+
+        const fichier::TImport import = fichier::lire(octets, m_diffusion.existantes());
+        if (!import.erreurs.isEmpty()) {
+            for (const fichier::TErreurLigne& e : import.erreurs.mid(0, erreursAffichees)) {
+                erreur(e.ligne > 0
+                           ? QStringLiteral("%1, ligne %2 : %3").arg(m_commande.fichier, QString::number(e.ligne), e.texte)
+                           : QStringLiteral("%1 : %2").arg(m_commande.fichier, e.texte));
+            }
+            if (import.erreurs.size() > erreursAffichees)
+                erreur(QStringLiteral("… et %1 autres erreurs").arg(import.erreurs.size() - erreursAffichees));
+            erreur(QStringLiteral("Erreur : %1 erreurs dans %2, rien n'est écrit.")
+                       .arg(QString::number(import.erreurs.size()), m_commande.fichier));
+            return 1;
+        }
+        verifierArret();
+
+        const TDifference difference =
+            differenceVers(m_diffusion.utilisation(idPDAC), import.cles, m_commande.diffusion);
+        qsizetype ajouts = 0, retraits = 0;
+        for (const TDefinitionCategorie& def : Categories) {
+            const TChangements& ch = difference[def.categorie];
+            sortie(QStringLiteral("%1 : %2").arg(QString::fromUtf8(def.legende),
+                                                 compteChangements(ch.ajouts.size(), ch.retraits.size())));
+            ajouts += ch.ajouts.size();
+            retraits += ch.retraits.size();
+        }
+        const QString total = nom(idPDAC) + QStringLiteral(" : ") + compteChangements(ajouts, retraits);
+        if (m_commande.essai) {
+            sortie(total + QStringLiteral(", essai : rien n'est écrit."));
+            return 0;
+        }
+        verifierArret();
+        try {
+            if (difference.nombre() > 0)
+                m_pda.ecrireDifference(idPDAC, difference);
+        } catch (const fb::Erreur& e) {
+            erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
+            return 1;
+        }
+        sortie(total + QStringLiteral(", écrit."));
+        return 0;
+    }
+
+    int copier()
+    {
+        QList<qint64> cibles = m_commande.configurations;
+        const qint64 source = cibles.takeFirst();
+        if (cibles.contains(source)) {
+            erreur(QStringLiteral("Erreur : la configuration %1 est à la fois la source et une cible.").arg(source));
+            return 1;
+        }
+        for (qsizetype i = 0; i < cibles.size(); ++i) {
+            if (cibles.indexOf(cibles[i]) != i) {
+                erreur(QStringLiteral("Erreur : la configuration %1 est donnée deux fois.").arg(cibles[i]));
+                return 1;
+            }
+        }
+        if (!connecter())
+            return 1;
+
+        const QString fin = m_commande.essai ? QStringLiteral(", essai : rien n'est écrit.") : QStringLiteral(", écrit.");
+        qsizetype echecs = 0;
+        const auto suivi = [&](const TResultatCible& r, qsizetype, qsizetype) {
+            if (r.erreur) {
+                verifierArret();  // a target a signal interrupted is no failure of its own
+                ++echecs;
+                // One line per target, whatever the server's text.
+                erreur(nom(r.idPDAC) + QStringLiteral(" : échec, rien n'est écrit : ") +
+                       r.erreur->texte().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            } else {
+                sortie(nom(r.idPDAC) + QStringLiteral(" : ") + compteChangements(r.ajouts, r.retraits) + fin);
+            }
+            verifierArret();
+        };
+        verifierArret();
+        if (m_commande.essai)
+            m_diffusion.planifier(source, cibles, m_commande.diffusion, suivi);
+        else
+            m_diffusion.copier(source, cibles, m_commande.diffusion, suivi);
+        if (echecs > 0) {
+            erreur(QStringLiteral("Erreur : échec pour %1 configurations sur %2.").arg(echecs).arg(cibles.size()));
+            return 1;
+        }
+        return 0;
+    }
+
+    const TCommande& m_commande;
+    // Before the connection: the client library chains the handlers it finds.
+    TSignauxArret m_signaux;
+    TConfigurationPda m_pda{[](const QString&, const fb::Erreur*) {}};
+    TDiffusion m_diffusion{m_pda};
+    QHash<qint64, QString> m_stations;
+    QTextStream m_sortie{stdout};
+    QTextStream m_erreurs{stderr};
+};
+
+}  // namespace
+
+int executerCommande(const TCommande& commande)
+{
+    return Execution(commande).executer();
+}

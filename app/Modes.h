@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/Diffusion.h"
+
+#include <QList>
+#include <QString>
+
+// A mode of the program that runs without a window.
+struct TCommande {
+    enum class Mode { Exporter, Importer, Copier };
+    Mode mode = Mode::Exporter;
+    QList<qint64> configurations;  // exporter: none (--toutes) or one; importer: one; copier: source, then targets
+    QString fichier;               // empty: standard output (exporter only)
+    bool toutes = false;
+    bool essai = false;
+    TModeDiffusion diffusion = TModeDiffusion::Remplacer;
+};
+
+// Connects as the window does and runs the command. Returns the exit status:
+// 0 on success, 1 after a message on standard error, 128 + n after signal n.
+int executerCommande(const TCommande& commande);

@@ -1,0 +1,171 @@
+#include "model/Diffusion.h"
+
+#include "model/Csv.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+
+TDifference differenceVers(const TUtilisation& configuration, const TCles& voulues, TModeDiffusion mode)
+{
+    TDifference d;
+    for (std::size_t c = 0; c < Categories.size(); ++c) {
+        const QList<qint64>& actuelles = configuration.cles[c];
+        const QList<qint64>& cibles = voulues[c];
+        TChangements& ch = d.categories[c];
+        std::set_difference(cibles.begin(), cibles.end(), actuelles.begin(), actuelles.end(),
+                            std::back_inserter(ch.ajouts));
+        if (mode == TModeDiffusion::Ajouter)
+            continue;
+        QList<qint64> enTrop;
+        std::set_difference(actuelles.begin(), actuelles.end(), cibles.begin(), cibles.end(),
+                            std::back_inserter(enTrop));
+        for (qint64 cle : enTrop)
+            if (!configuration.tenues[c].contains(cle))
+                ch.retraits << cle;
+    }
+    return d;
+}
+
+QString compteChangements(qsizetype ajouts, qsizetype retraits)
+{
+    return QStringLiteral("%1 ajouts, %2 suppressions").arg(ajouts).arg(retraits);
+}
+
+namespace fichier {
+
+namespace {
+
+const QStringList colonnes{QStringLiteral("categorie"), QStringLiteral("code"), QStringLiteral("id"),
+                           QStringLiteral("libelle")};
+const QString colonneConfiguration = QStringLiteral("configuration");
+
+QStringList champs(const TDefinitionCategorie& def, qint64 cle, const QString& libelle)
+{
+    return {QString::fromUtf8(def.legende), QString::number(def.code), QString::number(cle), libelle};
+}
+
+const TDefinitionCategorie* categorieDuCode(qint64 code)
+{
+    for (const TDefinitionCategorie& def : Categories)
+        if (def.code == code)
+            return &def;
+    return nullptr;
+}
+
+QStringList normalise(const QStringList& champs)
+{
+    QStringList n;
+    for (const QString& c : champs)
+        n << c.trimmed().toLower();
+    return n;
+}
+
+// A field of the file quoted in a message: short, and without control characters.
+QString extrait(const QString& champ)
+{
+    QString e = champ.size() > 40 ? champ.left(40) + QChar(0x2026) : champ;
+    for (QChar& c : e)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return e;
+}
+
+bool estVide(const csv::TEnregistrement& e)
+{
+    return e.erreur.isEmpty() && std::all_of(e.champs.begin(), e.champs.end(),
+                                             [](const QString& c) { return c.trimmed().isEmpty(); });
+}
+
+}  // namespace
+
+QString enTete() { return csv::ligne(colonnes); }
+
+QString enTeteToutes() { return csv::ligne(QStringList{colonneConfiguration} + colonnes); }
+
+QString ligne(const TDefinitionCategorie& def, qint64 cle, const QString& libelle)
+{
+    return csv::ligne(champs(def, cle, libelle));
+}
+
+QString ligne(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle, const QString& libelle)
+{
+    return csv::ligne(QStringList{QString::number(idPDAC)} + champs(def, cle, libelle));
+}
+
+TImport lire(const QByteArray& octets, const TCles& existantes)
+{
+    TImport import;
+    const auto erreur = [&](int ligne, const QString& texte) { import.erreurs << TErreurLigne{ligne, texte}; };
+    const QString attendu = QStringLiteral("en-tête « %1 » attendu").arg(colonnes.join(QLatin1Char(';')));
+
+    QList<csv::TEnregistrement> enregistrements = csv::lire(octets);
+    enregistrements.removeIf(estVide);
+    if (enregistrements.isEmpty()) {
+        erreur(0, QStringLiteral("fichier vide, ") + attendu);
+        return import;
+    }
+    const csv::TEnregistrement& tete = enregistrements.front();
+    if (tete.erreur.isEmpty() && normalise(tete.champs) == QStringList{colonneConfiguration} + colonnes) {
+        erreur(tete.ligne, QStringLiteral("fichier de toutes les configurations (exporter --toutes) : "
+                                          "importer n'en prend qu'une"));
+        return import;
+    }
+    if (!tete.erreur.isEmpty() || normalise(tete.champs) != colonnes) {
+        erreur(tete.ligne, attendu);
+        return import;
+    }
+
+    std::array<QHash<qint64, int>, 4> vues;  // key -> line, per category
+    for (qsizetype i = 1; i < enregistrements.size(); ++i) {
+        const csv::TEnregistrement& e = enregistrements[i];
+        if (!e.erreur.isEmpty()) {
+            erreur(e.ligne, e.erreur);
+            continue;
+        }
+        if (e.champs.size() != 4) {
+            erreur(e.ligne, QStringLiteral("%1 champs au lieu de 4").arg(e.champs.size()));
+            continue;
+        }
+        bool ok = false;
+        const qint64 code = e.champs[1].trimmed().toLongLong(&ok);
+        if (!ok) {
+            erreur(e.ligne, QStringLiteral("code de catégorie « %1 » qui n'est pas un nombre entier").arg(extrait(e.champs[1])));
+            continue;
+        }
+        const TDefinitionCategorie* def = categorieDuCode(code);
+        if (!def) {
+            erreur(e.ligne, QStringLiteral("code de catégorie %1 inconnu").arg(code));
+            continue;
+        }
+        const QString nom = QString::fromUtf8(def->legende);
+        if (e.champs[0].trimmed().compare(nom, Qt::CaseInsensitive) != 0) {
+            erreur(e.ligne, QStringLiteral("catégorie « %1 » au lieu de %2 pour le code %3")
+                               .arg(extrait(e.champs[0]), nom, QString::number(code)));
+            continue;
+        }
+        const qint64 cle = e.champs[2].trimmed().toLongLong(&ok);
+        if (!ok) {
+            erreur(e.ligne, QStringLiteral("clé « %1 » qui n'est pas un nombre entier").arg(extrait(e.champs[2])));
+            continue;
+        }
+        const std::size_t c = std::size_t(def->categorie);
+        if (!std::binary_search(existantes[c].begin(), existantes[c].end(), cle)) {
+            erreur(e.ligne, QStringLiteral("clé %1 inconnue pour la catégorie %2").arg(cle).arg(nom));
+            continue;
+        }
+        const auto vue = vues[c].constFind(cle);
+        if (vue != vues[c].cend()) {
+            erreur(e.ligne, QStringLiteral("%1 %2 déjà à la ligne %3").arg(nom).arg(cle).arg(*vue));
+            continue;
+        }
+        vues[c].insert(cle, e.ligne);
+        import.cles[c] << cle;
+    }
+    for (QList<qint64>& cles : import.cles)
+        std::sort(cles.begin(), cles.end());
+    return import;
+}
+
+}  // namespace fichier

@@ -1,0 +1,220 @@
+// The file format of export and import, and the difference a copy or an
+// import writes, without a database.
+
+#include "model/Csv.h"
+#include "model/Diffusion.h"
+
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString& texte, std::ostream* sortie)
+{
+    *sortie << '"' << texte.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray utf8(const char* texte) { return QByteArray(texte); }
+
+// Every ISO8859_1 character but NUL, which a label cannot hold.
+QString latin1Complet()
+{
+    QString tous;
+    for (int code = 1; code <= 0xFF; ++code)
+        tous += QChar(char16_t(code));
+    return tous;
+}
+
+}  // namespace
+
+// Whatever a field holds, it reads back as written, and records keep the line they start on.
+TEST(Csv, EcritureEtRelecture)
+{
+    const QStringList champs{QStringLiteral("simple"),
+                             QString(),
+                             QStringLiteral("point;virgule"),
+                             QStringLiteral("guillemet \" au milieu"),
+                             QStringLiteral("\"entre guillemets\""),
+                             QStringLiteral("deux\r\nlignes"),
+                             QStringLiteral("saut\nseul"),
+                             QStringLiteral("  espaces gardés  "),
+                             latin1Complet()};
+    const QString texte = csv::ligne(champs) + csv::ligne({QStringLiteral("suivante")});
+    EXPECT_TRUE(texte.endsWith(QStringLiteral("\r\nsuivante\r\n")));
+    EXPECT_EQ(csv::ligne({QStringLiteral("a b"), QStringLiteral("c")}), QStringLiteral("a b;c\r\n"));
+
+    const QList<csv::TEnregistrement> lus = csv::lire(texte.toUtf8());
+    ASSERT_EQ(lus.size(), 2);
+    EXPECT_EQ(lus[0].ligne, 1);
+    EXPECT_EQ(lus[0].erreur, QString());
+    EXPECT_EQ(lus[0].champs, champs);
+    // Line ends inside the fields: CRLF, LF, and those of latin1Complet (LF, CR).
+    EXPECT_EQ(lus[1].ligne, 6);
+    EXPECT_EQ(lus[1].champs, QStringList{QStringLiteral("suivante")});
+}
+
+TEST(Csv, EncodagesEtFinsDeLigne)
+{
+    const QStringList attendu{QStringLiteral("Crème"), QStringLiteral("été")};
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const struct {
+        const char* nom;
+        QByteArray octets;
+    } cas[] = {
+        {"UTF-8 avec marque, CRLF", utf8("\xEF\xBB\xBF" "Crème;été\r\nCrème;été\r\n")},
+        {"UTF-8 sans marque, LF, sans fin de ligne finale", utf8("Crème;été\nCrème;été")},
+        {"lignes vides", utf8("\r\nCrème;été\n\n\nCrème;été\n\n")},
+        {"UTF-16 avec marque", utf16(QStringLiteral("Crème;été\r\nCrème;été\r\n"))},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const QList<csv::TEnregistrement> lus = csv::lire(c.octets);
+        ASSERT_EQ(lus.size(), 2);
+        for (const csv::TEnregistrement& e : lus) {
+            EXPECT_EQ(e.champs, attendu);
+            EXPECT_EQ(e.erreur, QString());
+        }
+    }
+    EXPECT_EQ(csv::lire(utf8("\r\nCrème;été\n\n\nCrème;été\n\n"))[1].ligne, 5);
+}
+
+// A malformed record says why, keeps its line, and the next line is read.
+TEST(Csv, EnregistrementsMalformes)
+{
+    const struct {
+        const char* texte;
+        int ligne;
+        const char* erreur;
+    } cas[] = {
+        {"a;\"b\"c;d\nsuivante\n", 1, "caractère après un guillemet fermant"},
+        {"a;b\"c;d\nsuivante\n", 1, "guillemet dans un champ qui ne commence pas par un guillemet"},
+        {"x\ny\na;\"b\nc\nsuivante\n", 3, "guillemet non fermé"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        const QList<csv::TEnregistrement> lus = csv::lire(utf8(c.texte));
+        ASSERT_FALSE(lus.isEmpty());
+        const auto mauvais = std::find_if(lus.begin(), lus.end(), [](const auto& e) { return !e.erreur.isEmpty(); });
+        ASSERT_NE(mauvais, lus.end());
+        EXPECT_EQ(mauvais->ligne, c.ligne);
+        EXPECT_EQ(mauvais->erreur, QString::fromUtf8(c.erreur));
+        EXPECT_EQ(std::count_if(lus.begin(), lus.end(), [](const auto& e) { return !e.erreur.isEmpty(); }), 1);
+    }
+    // After a bad closing quote, reading goes on at the next line.
+    const QList<csv::TEnregistrement> lus = csv::lire(utf8("a;\"b\"c;d\nsuivante\n"));
+    ASSERT_EQ(lus.size(), 2);
+    EXPECT_EQ(lus[1].champs, QStringList{QStringLiteral("suivante")});
+    EXPECT_EQ(lus[1].ligne, 2);
+}
+
+TEST(FichierDiffusion, LignesExportees)
+{
+    const TDefinitionCategorie& article = Categories[std::size_t(TCategorie::Article)];
+    EXPECT_EQ(fichier::enTete(), QStringLiteral("categorie;code;id;libelle\r\n"));
+    EXPECT_EQ(fichier::enTeteToutes(), QStringLiteral("configuration;categorie;code;id;libelle\r\n"));
+    EXPECT_EQ(fichier::ligne(article, -42, QStringLiteral("Café; \"serré\"")),
+              QStringLiteral("Article;3;-42;\"Café; \"\"serré\"\"\"\r\n"));
+    EXPECT_EQ(fichier::ligne(7, article, 5, QStringLiteral("Thé")), QStringLiteral("7;Article;3;5;Thé\r\n"));
+
+    // Every label reads back as stored, those that look like formulas too.
+    for (const QString& libelle : {QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("-20 %"),
+                                   QStringLiteral("\tTab"), QStringLiteral("Prix = 3"), QStringLiteral("'déjà"),
+                                   QStringLiteral("deux\r\nlignes"), QString()}) {
+        const QList<csv::TEnregistrement> lus = csv::lire(fichier::ligne(article, 1, libelle).toUtf8());
+        ASSERT_EQ(lus.size(), 1);
+        EXPECT_EQ(lus[0].champs.value(3), libelle);
+    }
+}
+
+// Every kind of line the import reads, one table; each bad line is reported with its number.
+TEST(FichierDiffusion, LectureDUnImport)
+{
+    TCles existantes;
+    existantes[std::size_t(TCategorie::Secteur)] = {1, 2, 3};
+    existantes[std::size_t(TCategorie::Article)] = {-5, 10, 20, 9223372036854775807};
+    const QByteArray tete = "\xEF\xBB\xBF" "categorie;code;id;libelle\r\n";
+
+    const struct Cas {
+        const char* nom;
+        QByteArray octets;
+        QList<qint64> secteurs, articles;
+        QStringList erreurs;  // "ligne: texte"
+    } cas[] = {
+        {"bon fichier, libellés ignorés, espaces et casse tolérés", tete +
+             "Secteur;0;2;n'importe quoi\r\n"
+             "article; 3 ;20;\"Café; serré\"\r\n"
+             "Article;3;-5;\r\n"
+             "Article;3;9223372036854775807;max\r\n"
+             ";;;\r\n"
+             "Secteur;0;1;S1\r\n",
+         {1, 2}, {-5, 20, 9223372036854775807}, {}},
+        {"en-tête seul, sans marque ni fin de ligne", "categorie;code;id;libelle", {}, {}, {}},
+        {"code inconnu", tete + "Secteur;0;1;\r\nMagasin;7;1;\r\n", {1}, {}, {"3: code de catégorie 7 inconnu"}},
+        {"code qui n'est pas un nombre", tete + "Secteur;zéro;1;\r\n", {}, {},
+         {"2: code de catégorie « zéro » qui n'est pas un nombre entier"}},
+        {"catégorie qui ne va pas avec le code", tete + "Article;0;1;\r\n", {}, {},
+         {"2: catégorie « Article » au lieu de Secteur pour le code 0"}},
+        {"clé inconnue pour la catégorie", tete + "Secteur;0;1;\r\nArticle;3;1;\r\nArticle;3;10;\r\n", {1}, {10},
+         {"3: clé 1 inconnue pour la catégorie Article"}},
+        {"clé qui n'est pas un nombre", tete + "Article;3;1,0E+01;\r\nArticle;3;;\r\n", {}, {},
+         {"2: clé « 1,0E+01 » qui n'est pas un nombre entier", "3: clé «  » qui n'est pas un nombre entier"}},
+        {"clé hors des entiers 64 bits", tete + "Article;3;9223372036854775808;\r\n", {}, {},
+         {"2: clé « 9223372036854775808 » qui n'est pas un nombre entier"}},
+        {"ligne en double, libellé différent", tete + "Article;3;10;A\r\nSecteur;0;10;\r\nArticle;3;10;B\r\n", {}, {10},
+         {"3: clé 10 inconnue pour la catégorie Secteur", "4: Article 10 déjà à la ligne 2"}},
+        {"nombre de champs", tete + "Article;3;10\r\nArticle;3;20;x;y\r\n", {}, {},
+         {"2: 3 champs au lieu de 4", "3: 5 champs au lieu de 4"}},
+        {"guillemets, et numéro de ligne après un champ sur deux lignes",
+         tete + "Article;3;10;\"deux\r\nlignes\"\r\nArticle;3;\"20\"x;\r\n", {}, {10},
+         {"4: caractère après un guillemet fermant"}},
+        {"fichier de toutes les configurations", "configuration;categorie;code;id;libelle\r\n7;Article;3;10;\r\n", {},
+         {}, {"1: fichier de toutes les configurations (exporter --toutes) : importer n'en prend qu'une"}},
+        {"pas d'en-tête", "Article;3;10;\r\n", {}, {}, {"1: en-tête « categorie;code;id;libelle » attendu"}},
+        {"fichier vide", "", {}, {}, {"0: fichier vide, en-tête « categorie;code;id;libelle » attendu"}},
+        {"fichier binaire", QByteArray("\x00\x01\xFF\xFE\x00;\"", 7) + "\n\x80\x81", {}, {},
+         {"1: en-tête « categorie;code;id;libelle » attendu"}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const fichier::TImport import = fichier::lire(c.octets, existantes);
+        QStringList erreurs;
+        for (const fichier::TErreurLigne& e : import.erreurs)
+            erreurs << QStringLiteral("%1: %2").arg(e.ligne).arg(e.texte);
+        EXPECT_EQ(erreurs, c.erreurs);
+        if (c.erreurs.isEmpty()) {
+            EXPECT_EQ(import.cles[std::size_t(TCategorie::Secteur)], c.secteurs);
+            EXPECT_EQ(import.cles[std::size_t(TCategorie::Article)], c.articles);
+        }
+    }
+}
+
+// What a copy or an import writes: the keys come sorted, held items stay.
+TEST(FichierDiffusion, Difference)
+{
+    TUtilisation cible;
+    const std::size_t a = std::size_t(TCategorie::Article), f = std::size_t(TCategorie::Filtre);
+    cible.cles[a] = {-7, 1, 2, 3, 4};
+    cible.tenues[a] = {-7, 3};  // held by a detail row with a key that is not positive
+    cible.cles[f] = {9};
+    TCles voulues;
+    voulues[a] = {2, 4, 5, 6};
+    voulues[size_t(TCategorie::Secteur)] = {1};
+
+    const TDifference remplacer = differenceVers(cible, voulues, TModeDiffusion::Remplacer);
+    EXPECT_EQ(remplacer[TCategorie::Article].retraits, (QList<qint64>{1}));
+    EXPECT_EQ(remplacer[TCategorie::Article].ajouts, (QList<qint64>{5, 6}));
+    EXPECT_EQ(remplacer[TCategorie::Filtre].retraits, (QList<qint64>{9}));
+    EXPECT_EQ(remplacer[TCategorie::Secteur].ajouts, (QList<qint64>{1}));
+    EXPECT_EQ(remplacer.nombre(), 5);
+
+    const TDifference ajouter = differenceVers(cible, voulues, TModeDiffusion::Ajouter);
+    EXPECT_EQ(ajouter[TCategorie::Article].ajouts, (QList<qint64>{5, 6}));
+    EXPECT_EQ(ajouter[TCategorie::Secteur].ajouts, (QList<qint64>{1}));
+    EXPECT_EQ(ajouter.nombre(), 3);
+
+    // A configuration given its own items changes nothing.
+    EXPECT_EQ(differenceVers(cible, cible.cles, TModeDiffusion::Remplacer).nombre(), 0);
+}
