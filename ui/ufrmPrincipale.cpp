@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -19,6 +20,22 @@ namespace {
 const QString questionStation = QStringLiteral("La configuration a été modifiée, voulez-vous l'enregistrer ?");
 const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
 const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
+
+// What the context menu of an item list offers, and the question before more than one entry moves.
+QString texteDeplacerAffichees(bool ajout, int nombre)
+{
+    if (nombre == 1)
+        return ajout ? QStringLiteral("Ajouter l'entrée affichée") : QStringLiteral("Retirer l'entrée affichée");
+    return (ajout ? QStringLiteral("Ajouter les %1 entrées affichées") : QStringLiteral("Retirer les %1 entrées affichées"))
+        .arg(nombre);
+}
+
+QString questionDeplacerAffichees(bool ajout, int nombre)
+{
+    return (ajout ? QStringLiteral("Voulez-vous ajouter les %1 entrées affichées à la liste « Utilisé » ?")
+                  : QStringLiteral("Voulez-vous retirer les %1 entrées affichées de la liste « Utilisé » ?"))
+        .arg(nombre);
+}
 
 // The busy pointer while database work runs, the normal one while a dialog waits.
 class Curseur {
@@ -112,6 +129,11 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(btnValider, &QPushButton::clicked, this, [this] { executer([this] { btnValiderClick(); }); });
     connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
+    // Return is a click on the selected entry; with none there is nothing to click.
+    connect(tvStation, &TListeVue::validation, this, [this] {
+        if (m_pda.donnees.tvStation.selectionnee() >= 0)
+            executer([this] { tvStationClick(); });
+    });
 
     resize(geometrie::fenetre);
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->geometry()));
@@ -137,14 +159,43 @@ void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
     ajouter->setAccessibleName(QStringLiteral("Ajouter (%1)").arg(legende));
     supprimer->setAccessibleName(QStringLiteral("Retirer (%1)").arg(legende));
 
-    const auto versUtil = [this, &cat] { deplacer(cat.dispo, cat.util); };
-    const auto versDispo = [this, &cat] { deplacer(cat.util, cat.dispo); };
-    connect(ajouter, &QAbstractButton::clicked, this, versUtil);
-    connect(dispo, &TListeVue::doubleClic, this, versUtil);
-    connect(supprimer, &QAbstractButton::clicked, this, versDispo);
-    connect(util, &TListeVue::doubleClic, this, versDispo);
+    connect(ajouter, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.dispo, cat.util); });
+    connect(supprimer, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.util, cat.dispo); });
+    lierListe(dispo, cat.dispo, cat.util, true);
+    lierListe(util, cat.util, cat.dispo, false);
 
     pc001->addTab(page, legende);
+}
+
+void TfrmPrincipale::lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout)
+{
+    // The key that points to the other list: right from "Disponible", left from "Utilisé".
+    const Qt::ArrowType versCible = ajout ? Qt::RightArrow : Qt::LeftArrow;
+    const auto unSeul = [this, &source, &cible] { deplacer(source, cible); };
+    connect(vue, &TListeVue::doubleClic, this, unSeul);
+    connect(vue, &TListeVue::validation, this, unSeul);
+    connect(vue, &TListeVue::deplacementClavier, this, [=, this, &source, &cible](Qt::ArrowType sens, bool toutes) {
+        if (sens != versCible)
+            return;
+        if (toutes)
+            deplacerAffichees(source, cible, ajout);
+        else
+            deplacer(source, cible);
+    });
+
+    vue->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vue, &QWidget::customContextMenuRequested, this, [=, this, &source, &cible](QPoint place) {
+        auto* menu = new QMenu(vue);
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        const int nombre = source.affichees();
+        QAction* action = menu->addAction(texteDeplacerAffichees(ajout, nombre));
+        action->setEnabled(nombre > 0);
+        connect(action, &QAction::triggered, this, [=, this, &source, &cible] { deplacerAffichees(source, cible, ajout); });
+        // Return takes it at once, and a screen reader reads it.
+        if (nombre > 0)
+            menu->setActiveAction(action);
+        menu->popup(vue->viewport()->mapToGlobal(place));
+    });
 }
 
 void TfrmPrincipale::FormCreate()
@@ -204,6 +255,14 @@ void TfrmPrincipale::FormClose()
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
 {
     executer([&] { m_pda.donnees.DeplacerElement(source, cible); });
+}
+
+void TfrmPrincipale::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
+{
+    const int nombre = source.affichees();
+    if (nombre > 1 && !demander(questionDeplacerAffichees(ajout, nombre)))
+        return;
+    executer([&] { m_pda.donnees.DeplacerAffichees(source, cible); });
 }
 
 template <class Gestionnaire>

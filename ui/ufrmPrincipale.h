@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QTabWidget;
+class TListeVue;
 
 // The program's one window: the station list on the left, the four category
 // pages on the right, Valider and Quitter at the bottom. Creating it connects
@@ -23,6 +24,8 @@ protected:
 
 private:
     void construirePage(TCategorieDonnees& cat);
+    // Double-click, keys and context menu of an item list; ajout for "Disponible".
+    void lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout);
 
     void FormCreate();
     void FormClose();
@@ -30,6 +33,8 @@ private:
     void btnValiderClick();
     void btnQuitterClick();
     void deplacer(TListe& source, TListe& cible);
+    // Every entry source shows, after a question when there is more than one.
+    void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
