@@ -941,9 +941,17 @@ TEST_F(Fenetre, BoitesDeDialogue)
     fenetre->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre.get()));
 
-    // "N", Escape, then "O" on Valider's question; then "O" on Quitter's, and
-    // Return on the error of the save that fails on the way out.
-    Repondeur repondeur({Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    // "N" on the question of the context menu; "N", Escape, then "O" on
+    // Valider's; then "O" on Quitter's, and Return on the error of the save
+    // that fails on the way out.
+    Repondeur repondeur({Qt::Key_N, Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    // The box opens while the menu is still closing.
+    TListeVue* dispo = vue("tvSecteurDispo");
+    clicDroit(dispo, centreLigne(dispo, 0));
+    ASSERT_NE(actionDuMenu(), nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_EQ(textes(modele(dispo)), (QStringList{"S2", "S3"}));
+    EXPECT_FALSE(modifiee());
     cliquer("btnSecteur_Ajouter_Un");
     for (int i = 0; i < 2; ++i) {
         cliquer("btnValider");
@@ -959,15 +967,16 @@ TEST_F(Fenetre, BoitesDeDialogue)
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
 
     const QList<Repondeur::Vu>& vus = repondeur.vus;
-    ASSERT_EQ(vus.size(), 5);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(vus.size(), 6);
+    const QString questionMenu = QStringLiteral("Voulez-vous ajouter les 2 entrées affichées à la liste « Utilisé » ?");
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(vus[i].titre, QStringLiteral("Confirmer"));
-        EXPECT_EQ(vus[i].texte, i < 3 ? questionValider : questionQuitter);
+        EXPECT_EQ(vus[i].texte, i == 0 ? questionMenu : i < 4 ? questionValider : questionQuitter);
         EXPECT_EQ(vus[i].boutons, (QStringList{"&Non", "&Oui"}));
     }
-    EXPECT_EQ(vus[4].titre, QStringLiteral("Erreur"));
-    EXPECT_TRUE(vus[4].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[4].texte.toStdString();
-    EXPECT_EQ(vus[4].boutons, QStringList{"OK"});
+    EXPECT_EQ(vus[5].titre, QStringLiteral("Erreur"));
+    EXPECT_TRUE(vus[5].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[5].texte.toStdString();
+    EXPECT_EQ(vus[5].boutons, QStringList{"OK"});
 }
 
 // The list view on its own, over 100,000 entries: rows are found, shown and

@@ -183,18 +183,19 @@ void TfrmPrincipale::lierListe(TListeVue* vue, TListe& source, TListe& cible, bo
             deplacer(source, cible);
     });
 
+    // One menu for the list's whole life: its action asks a question in a
+    // dialog of its own, while the menu is still closing.
+    auto* menu = new QMenu(vue);
+    QAction* action = menu->addAction(QString());
+    connect(action, &QAction::triggered, this, [=, this, &source, &cible] { deplacerAffichees(source, cible, ajout); });
     vue->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(vue, &QWidget::customContextMenuRequested, this, [=, this, &source, &cible](QPoint place) {
-        auto* menu = new QMenu(vue);
-        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    connect(vue, &QWidget::customContextMenuRequested, this, [=, &source](QPoint place) {
         const int nombre = source.affichees();
-        QAction* action = menu->addAction(texteDeplacerAffichees(ajout, nombre));
+        action->setText(texteDeplacerAffichees(ajout, nombre));
         action->setEnabled(nombre > 0);
-        connect(action, &QAction::triggered, this, [=, this, &source, &cible] { deplacerAffichees(source, cible, ajout); });
-        // Return takes it at once, and a screen reader reads it.
-        if (nombre > 0)
-            menu->setActiveAction(action);
         menu->popup(vue->viewport()->mapToGlobal(place));
+        // Return takes it at once, and a screen reader reads it.
+        menu->setActiveAction(nombre > 0 ? action : nullptr);
     });
 }
 
