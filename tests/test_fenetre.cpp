@@ -412,6 +412,15 @@ TEST_F(Fenetre, EntreeDansLaListeDesStations)
     EXPECT_EQ(affichee(), 20);
     EXPECT_FALSE(modifiee());
     EXPECT_EQ(QApplication::focusWidget(), tv);
+
+    // A find that shows no station leaves nothing selected: Return does nothing.
+    cliquer("btnSecteur_Ajouter_Un");
+    QTest::keyClick(tv, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tv->champRecherche(), QStringLiteral("zz"));
+    QTest::keyClick(tv->champRecherche(), Qt::Key_Return);
+    EXPECT_EQ(script.questions.size(), 1);
+    EXPECT_EQ(affichee(), 20);
+    EXPECT_TRUE(modifiee());
 }
 
 // In a list with entries but none selected, the first key selects where the
@@ -471,6 +480,11 @@ TEST_F(Fenetre, RechercheDansUneListe)
     EXPECT_TRUE(dispo->rect().contains(champ->geometry()));
     EXPECT_GE(champ->geometry().bottom(), dispo->height() - 1 - dispo->frameWidth());
     EXPECT_LT(dispo->viewport()->geometry().bottom(), champ->geometry().top());
+    // While open, it comes right after its list in the keyboard order.
+    QTest::keyClick(champ, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), vue("tvSecteurUtil"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), champ);
 
     // Case and accents ignored; the first match selected; the keys act on the list.
     QTest::keyClicks(champ, QStringLiteral("creme"));
@@ -499,6 +513,13 @@ TEST_F(Fenetre, RechercheDansUneListe)
     QTest::keyClick(util, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(util->champRecherche(), QStringLiteral("È"));
     EXPECT_EQ(montrees(modele(util)), QStringList{"Crèmerie"});
+    // Escape in the list closes its find too.
+    util->setFocus();
+    QTest::keyClick(util, Qt::Key_Escape);
+    EXPECT_FALSE(util->champRecherche()->isVisible());
+    EXPECT_EQ(montrees(modele(util)).size(), 2);
+    QTest::keyClick(util, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(util->champRecherche(), QStringLiteral("È"));
     dispo->setFocus();
     QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(champ, QStringLiteral("CAF"));
