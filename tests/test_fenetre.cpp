@@ -1059,6 +1059,15 @@ TEST(ListeVue, GrandeListe)
     EXPECT_EQ(liste.selectionnee(), 99990);
     EXPECT_TRUE(visible(99990));
 
+    // The keys go from the selected entry, also when something else made it
+    // so without moving the cursor.
+    autre->setFocus();
+    liste.selection()->clearCurrentIndex();
+    liste.selection()->select(index(10), QItemSelectionModel::ClearAndSelect);
+    vue.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&vue, Qt::Key_Down);
+    EXPECT_EQ(liste.selectionnee(), 11);
+
     // Rows removed and added: the scroll range follows.
     liste.retirer(0);
     liste.retirer(0);

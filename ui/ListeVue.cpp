@@ -292,12 +292,16 @@ void TListeVue::keyPressEvent(QKeyEvent* event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Home:
-    case Qt::Key_End:
-        // With nothing selected, the first key selects where the cursor enters,
-        // even when that row is already the current one.
-        if (!selectionModel()->hasSelection())
+    case Qt::Key_End: {
+        // The keys go from the selected entry; with none, the first key selects
+        // where the cursor enters, even when that row is already the current one.
+        const QModelIndexList choisies = selectionModel()->selectedIndexes();
+        if (choisies.isEmpty())
             selectionModel()->clearCurrentIndex();
+        else if (currentIndex() != choisies.first())
+            selectionModel()->setCurrentIndex(choisies.first(), QItemSelectionModel::NoUpdate);
         break;
+    }
     case Qt::Key_Escape:
         if (m_champ->isVisible()) {
             fermerRecherche();
