@@ -268,6 +268,14 @@ public:
         }
     }
 
+    // Once loaded, until its window is on the X server's screen and it is idle
+    // again, having drawn it (the window manager may map it late).
+    double attendreFenetreX(fb::Connexion& surveillance, qint64 lignesAttendues)
+    {
+        soutien::fenetreX(QStringLiteral("Configuration"));
+        return attendreRepos(surveillance, lignesAttendues);
+    }
+
     void terminerParSigterm()
     {
         ::kill(m_programme.processId(), SIGTERM);
@@ -309,7 +317,9 @@ Empreinte empreinteProgramme(const Banc& serveur, fb::Connexion& surveillance, q
                              bool surX = false)
 {
     Programme programme(serveur, surX);
-    const double secondes = programme.attendreRepos(surveillance, lignesAttendues);
+    double secondes = programme.attendreRepos(surveillance, lignesAttendues);
+    if (surX)
+        secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
     const long picKo = programme.picKo();
     programme.terminerParSigterm();
     return {picKo / 1024.0, secondes};
@@ -365,10 +375,10 @@ EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, fb::Connexion& su
         throw std::runtime_error("l'article cherché est déjà utilisé");
     EmpreinteRecherche e;
     Programme programme(serveur, true);
-    e.avant.secondes = programme.attendreRepos(surveillance, lignesAttendues);
+    programme.attendreRepos(surveillance, lignesAttendues);
+    e.avant.secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
     e.avant.picMio = programme.picKo() / 1024.0;
-    const QString fenetre = soutien::fenetreX(QStringLiteral("Configuration"));
-    soutien::xdotool({"windowactivate", "--sync", fenetre});
+    soutien::xdotool({"windowactivate", "--sync", soutien::fenetreX(QStringLiteral("Configuration"))});
     // From Quitter: Valider, the stations, the tabs; two pages on; "Disponible".
     soutien::xdotool({"key", "--delay", "60", "Tab", "Tab", "Tab", "Right", "Right", "Tab", "ctrl+f"});
     soutien::xdotool({"type", "--delay", "60", article.libelle});
