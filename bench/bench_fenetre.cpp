@@ -14,6 +14,7 @@
 #include "Commun.h"
 
 #include "demarrage/Demarrage.h"
+#include "soutien/SessionX.h"
 #include "soutien/SoutienFenetre.h"
 #include "ui/ufrmPrincipale.h"
 
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QWindow>
@@ -36,16 +38,17 @@ constexpr int articlesDixFois = 1000000;
 constexpr int essaisDixFois = 3;
 constexpr int deplacementsParPosition = 1000;
 
-// Answers that never wait for anyone: "Non" to each question, errors kept for the checks.
+// Answers that never wait for anyone: "Oui" to moving the entries shown, "Non"
+// to any other question, errors kept for the checks.
 struct Reponses {
     int questions = 0;
     QStringList erreurs;
 
     TInteractions interactions()
     {
-        return {[this](QWidget*, const QString&) {
+        return {[this](QWidget*, const QString& question) {
                     ++questions;
-                    return false;
+                    return question.contains(QStringLiteral("entrées affichées"));
                 },
                 [this](QWidget*, const QString& texte) { erreurs << texte; }, [] {}};
     }
@@ -179,67 +182,197 @@ struct Empreinte {
     double secondes = 0;  // start until idle
 };
 
-// The real program against this server, offscreen, until it has loaded (its
-// attachment read at least lignesAttendues rows and runs nothing) and gone
-// idle (neither its CPU time nor its peak moved for a second); then its peak
-// resident size, and SIGTERM.
-Empreinte empreinteProgramme(const Banc& serveur, fb::Connexion& surveillance, qint64 lignesAttendues)
-{
-    const ProgramData donnees(serveur);
-    QProcess programme;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PROGRAMDATA"), donnees.chemin());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    programme.setProcessEnvironment(env);
-    programme.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer chrono;
-    chrono.start();
-    programme.start(QStringLiteral(PROGRAMME), {});
-    if (!programme.waitForStarted())
-        throw std::runtime_error("configuration-pda ne démarre pas");
-    const QString pid = QString::number(programme.processId());
-    const SuiviEnfant suivi(programme.processId());
-    QByteArray sortie;
-    const auto echec = [&](const QString& texte) {
-        programme.kill();
-        programme.waitForFinished();
-        sortie += programme.readAll();
-        return std::runtime_error((texte + QStringLiteral(" ; sortie : ") + QString::fromLocal8Bit(sortie)).toStdString());
-    };
-    double cpu = -1;
-    long pic = -1;
-    QElapsedTimer calme;
-    qint64 repos = -1;
-    for (;;) {
-        if (programme.waitForFinished(100))
-            throw echec(QStringLiteral("configuration-pda s'est arrêté (code %1)").arg(programme.exitCode()));
-        sortie += programme.readAll();
-        if (chrono.elapsed() > 600000)
-            throw echec(QStringLiteral("configuration-pda pas au repos après 10 minutes"));
-        const double c = cpuProcessus(pid);
-        const long p = statutKo(pid, "VmHWM:");
-        if (c != cpu || p != pic) {
-            cpu = c;
-            pic = p;
-            calme.start();
-            continue;
-        }
-        if (calme.elapsed() < 1000)
-            continue;
-        const qint64 lues = lignesLuesAuRepos(surveillance, pid);
-        if (lues >= lignesAttendues) {
-            repos = chrono.elapsed() - calme.elapsed();
-            break;
-        }
-        calme.start();
+// The real program as a child, against a server, ended with the benchmark.
+class Programme {
+public:
+    // Offscreen, or on the X server of DISPLAY (a window manager running).
+    Programme(const Banc& serveur, bool surX) : m_donnees(serveur)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PROGRAMDATA"), m_donnees.chemin());
+        if (surX)
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        else
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_programme.setProcessEnvironment(env);
+        m_programme.setProcessChannelMode(QProcess::MergedChannels);
+        m_chrono.start();
+        m_programme.start(QStringLiteral(PROGRAMME), {});
+        if (!m_programme.waitForStarted())
+            throw std::runtime_error("configuration-pda ne démarre pas");
+        m_pid = QString::number(m_programme.processId());
+        m_suivi = std::make_unique<SuiviEnfant>(m_programme.processId());
     }
-    const long picKo = statutKo(pid, "VmHWM:");
-    ::kill(programme.processId(), SIGTERM);
-    if (!programme.waitForFinished(20000))
-        throw echec(QStringLiteral("configuration-pda ne s'arrête pas sur SIGTERM"));
-    if (programme.exitStatus() != QProcess::NormalExit || programme.exitCode() != 128 + SIGTERM)
-        throw echec(QStringLiteral("configuration-pda : fin inattendue sur SIGTERM (code %1)").arg(programme.exitCode()));
-    return {picKo / 1024.0, repos / 1000.0};
+    ~Programme()
+    {
+        if (m_programme.state() != QProcess::NotRunning) {
+            m_programme.kill();
+            m_programme.waitForFinished();
+        }
+    }
+    Programme(const Programme&) = delete;
+    Programme& operator=(const Programme&) = delete;
+
+    qint64 pid() const { return m_programme.processId(); }
+    long picKo() const { return statutKo(m_pid, "VmHWM:"); }
+
+    // Until its attachment has read at least lignesAttendues rows and runs
+    // nothing, and neither its CPU time nor its peak moved for a second.
+    // Returns the seconds since its start.
+    double attendreRepos(fb::Connexion& surveillance, qint64 lignesAttendues)
+    {
+        double cpu = -1;
+        long pic = -1;
+        QElapsedTimer calme;
+        for (;;) {
+            if (m_programme.waitForFinished(100))
+                throw echec(QStringLiteral("configuration-pda s'est arrêté (code %1)").arg(m_programme.exitCode()));
+            m_sortie += m_programme.readAll();
+            if (m_chrono.elapsed() > 600000)
+                throw echec(QStringLiteral("configuration-pda pas au repos après 10 minutes"));
+            const double c = cpuProcessus(m_pid);
+            const long p = picKo();
+            if (c != cpu || p != pic) {
+                cpu = c;
+                pic = p;
+                calme.start();
+                continue;
+            }
+            if (calme.elapsed() < 1000)
+                continue;
+            if (lignesLuesAuRepos(surveillance, m_pid) >= lignesAttendues)
+                return (m_chrono.elapsed() - calme.elapsed()) / 1000.0;
+            calme.start();
+        }
+    }
+
+    // Once loaded, until its window is on the X server's screen and it is idle
+    // again, having drawn it (the window manager may map it late).
+    double attendreFenetreX(fb::Connexion& surveillance, qint64 lignesAttendues)
+    {
+        soutien::fenetreX(QStringLiteral("Configuration"));
+        return attendreRepos(surveillance, lignesAttendues);
+    }
+
+    void terminerParSigterm()
+    {
+        ::kill(m_programme.processId(), SIGTERM);
+        if (!m_programme.waitForFinished(20000))
+            throw echec(QStringLiteral("configuration-pda ne s'arrête pas sur SIGTERM"));
+        if (m_programme.exitStatus() != QProcess::NormalExit || m_programme.exitCode() != 128 + SIGTERM)
+            throw echec(QStringLiteral("configuration-pda : fin inattendue sur SIGTERM (code %1)")
+                            .arg(m_programme.exitCode()));
+    }
+
+    void attendreFin()
+    {
+        if (!m_programme.waitForFinished(60000) || m_programme.exitStatus() != QProcess::NormalExit ||
+            m_programme.exitCode() != 0)
+            throw echec(QStringLiteral("configuration-pda ne s'est pas terminé normalement"));
+    }
+
+    std::runtime_error echec(const QString& texte)
+    {
+        m_programme.kill();
+        m_programme.waitForFinished();
+        m_sortie += m_programme.readAll();
+        return std::runtime_error(
+            (texte + QStringLiteral(" ; sortie : ") + QString::fromLocal8Bit(m_sortie)).toStdString());
+    }
+
+private:
+    ProgramData m_donnees;
+    QProcess m_programme;
+    QString m_pid;
+    std::unique_ptr<SuiviEnfant> m_suivi;
+    QElapsedTimer m_chrono;
+    QByteArray m_sortie;
+};
+
+// The real program against this server, offscreen or on the X server, until it
+// has loaded and gone idle; then its peak resident size, and SIGTERM.
+Empreinte empreinteProgramme(const Banc& serveur, fb::Connexion& surveillance, qint64 lignesAttendues,
+                             bool surX = false)
+{
+    Programme programme(serveur, surX);
+    double secondes = programme.attendreRepos(surveillance, lignesAttendues);
+    if (surX)
+        secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
+    const long picKo = programme.picKo();
+    programme.terminerParSigterm();
+    return {picKo / 1024.0, secondes};
+}
+
+struct EmpreinteRecherche {
+    Empreinte avant;  // loaded and idle
+    double rechercheMio = 0;  // the same with the find typed
+};
+
+// An article of "Disponible" that a find for its whole label shows alone, and
+// that is not the entry selected there: Return moves it only if the find is open.
+struct ArticleCherche {
+    qint64 id = 0;
+    QString libelle;
+};
+
+ArticleCherche articleACherche(const TCategorieDonnees& articles)
+{
+    for (int ligne = 1; ligne < articles.dispo.taille(); ++ligne) {
+        const TEnr_Data& e = articles.elements.at(articles.dispo.entree(ligne).tag);
+        bool ascii = true;
+        for (QChar c : e.Libelle)
+            ascii = ascii && c.unicode() < 128;
+        if (!ascii)
+            continue;
+        const TRecherche recherche(e.Libelle);
+        int trouves = 0;
+        for (const TEnr_Data& autre : articles.elements)
+            trouves += recherche.trouveDans(autre.Libelle);
+        if (trouves == 1)
+            return {e.IDData, e.Libelle};
+    }
+    throw std::runtime_error("aucun libellé d'article propre à un seul article");
+}
+
+// The real program on the X server, driven by its keys as an operator would:
+// loaded and idle, then a find typed in "Disponible" of the article page, until
+// idle again. Return then moves what it shows, and Alt+F4 with "Oui" saves that:
+// the detail row of that very article in the database shows the find was open.
+// The row is deleted again.
+EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, fb::Connexion& surveillance, qint64 lignesAttendues,
+                                          qint64 configuration, const ArticleCherche& article)
+{
+    const auto lignesDeLArticle = [&] {
+        return entiers(surveillance, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE "
+                                                    "PCDE_IDPDAC = %1 AND PCDE_TYPE = 3 AND PCDE_IDDATA = %2")
+                                         .arg(configuration)
+                                         .arg(article.id))
+            .value(0);
+    };
+    if (lignesDeLArticle() != 0)
+        throw std::runtime_error("l'article cherché est déjà utilisé");
+    EmpreinteRecherche e;
+    Programme programme(serveur, true);
+    programme.attendreRepos(surveillance, lignesAttendues);
+    e.avant.secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
+    e.avant.picMio = programme.picKo() / 1024.0;
+    soutien::xdotool({"windowactivate", "--sync", soutien::fenetreX(QStringLiteral("Configuration"))});
+    // From Quitter: Valider, the stations, the tabs; two pages on; "Disponible".
+    soutien::xdotool({"key", "--delay", "60", "Tab", "Tab", "Tab", "Right", "Right", "Tab", "ctrl+f"});
+    soutien::xdotool({"type", "--delay", "60", article.libelle});
+    programme.attendreRepos(surveillance, lignesAttendues);
+    e.rechercheMio = programme.picKo() / 1024.0;
+    soutien::xdotool({"key", "Return", "alt+F4"});
+    const QString question = soutien::fenetreX(QStringLiteral("Confirmer"));
+    soutien::xdotool({"windowactivate", "--sync", question, "key", "o"});
+    programme.attendreFin();
+    if (lignesDeLArticle() != 1)
+        throw std::runtime_error("la recherche tapée au clavier n'a pas déplacé l'article cherché");
+    executer(surveillance, {QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 AND "
+                                           "PCDE_TYPE = 3 AND PCDE_IDDATA = %2")
+                                .arg(configuration)
+                                .arg(article.id)});
+    return e;
 }
 
 struct Deplacements {
@@ -249,8 +382,8 @@ struct Deplacements {
 };
 
 // Clicks on the add picture of the article page with the selection at each
-// position of "Disponible", the entry brought into view first; each click is
-// timed with the events it leaves, which repaint the views.
+// position of the entries "Disponible" shows, the entry brought into view
+// first; each click is timed with the events it leaves, which repaint the views.
 std::vector<Deplacements> deplacerParLaFenetre(TfrmPrincipale& f, const QString& configuration)
 {
     auto* vueDispo = controle<TListeVue>(f, "tvArticleDispo");
@@ -262,8 +395,8 @@ std::vector<Deplacements> deplacerParLaFenetre(TfrmPrincipale& f, const QString&
     for (const Position& p : positions) {
         Deplacements d{QStringLiteral("%1, ligne %2").arg(configuration, p.nom), {}, {}, 0};
         for (int i = 0; i < deplacementsParPosition; ++i) {
-            const int k = p.ligne(dispo.taille());
-            dispo.selectionner(k);
+            const int k = p.ligne(dispo.affichees());
+            dispo.selectionnerAffichee(k);
             vueDispo->scrollTo(dispo.index(k));
             QCoreApplication::processEvents();
             const int avantDispo = dispo.taille();
@@ -282,6 +415,199 @@ std::vector<Deplacements> deplacerParLaFenetre(TfrmPrincipale& f, const QString&
         resultats.push_back(d);
     }
     return resultats;
+}
+
+// Opens the find of a list and gives it a text, as typing it would.
+void rechercher(TListeVue* vue, const QString& texte)
+{
+    vue->ouvrirRecherche();
+    vue->champRecherche()->setText(texte);
+    QCoreApplication::processEvents();
+}
+
+int trouves(const TListe& liste, const QString& texte)
+{
+    const TRecherche recherche(texte);
+    int n = 0;
+    for (int ligne = 0; ligne < liste.taille(); ++ligne)
+        n += recherche.trouveDans(liste.entree(ligne).texte);
+    return n;
+}
+
+struct Frappe {
+    QString nom;
+    Mesures mesures;
+    int affichees = 0;
+};
+
+struct Frappes {
+    int entrees = 0;
+    std::vector<Frappe> frappes;
+    Mesures balayage, qtSansCasse, repeint;
+
+    double pire() const
+    {
+        double p = 0;
+        for (const Frappe& f : frappes)
+            p = std::max(p, f.mesures.temps.mediane());
+        return p;
+    }
+    const Frappe& relecture() const { return frappes.at(5); }
+};
+
+// Keystrokes in the find field of "Disponible" on the article page, each until
+// the list is repainted: "crème" letter by letter (the first letter reads every
+// label, the next ones what the text before showed), Backspace (every label
+// again) and Escape (everything shown). Next to, in the same rounds: a bare scan
+// of the same labels by the same matcher, Qt's own search without case over
+// them, and a repaint of the list with nothing changed.
+Frappes mesurerFrappes(const Banc& banc, TfrmPrincipale& f, int essais)
+{
+    auto* vue = controle<TListeVue>(f, "tvArticleDispo");
+    TListe& liste = modele(vue);
+    QLineEdit* champ = vue->champRecherche();
+    auto peintures = std::make_shared<Peintures>(vue->viewport());
+    const struct {
+        const char* nom;
+        std::function<void()> frapper;
+        const char* texte;  // in the field afterwards
+    } touches[] = {
+        {"« c » (tous les libellés lus)", [=] { QTest::keyClicks(champ, QStringLiteral("c")); }, "c"},
+        {"« r »", [=] { QTest::keyClicks(champ, QStringLiteral("r")); }, "cr"},
+        {"« è »", [=] { QTest::sendKeyEvent(QTest::Click, champ, Qt::Key_Egrave, QStringLiteral("è"), {}); }, "crè"},
+        {"« m »", [=] { QTest::keyClicks(champ, QStringLiteral("m")); }, "crèm"},
+        {"« e »", [=] { QTest::keyClicks(champ, QStringLiteral("e")); }, "crème"},
+        {"retour arrière (tous relus)", [=] { QTest::keyClick(champ, Qt::Key_Backspace); }, "crèm"},
+        {"Échap (tout affiché)", [=] { QTest::keyClick(champ, Qt::Key_Escape); }, ""},
+    };
+    Frappes r;
+    r.entrees = liste.taille();
+    r.frappes.resize(std::size(touches));
+    std::vector<Action> actions;
+    for (size_t i = 0; i < std::size(touches); ++i) {
+        const QString texte = QString::fromUtf8(touches[i].texte);
+        Frappe* frappe = &r.frappes[i];
+        frappe->nom = QString::fromUtf8(touches[i].nom);
+        frappe->affichees = texte.isEmpty() ? liste.taille() : trouves(liste, texte);
+        actions.push_back({&frappe->mesures,
+                           [&, i] {
+                               touches[i].frapper();
+                               QCoreApplication::processEvents();
+                           },
+                           [&, frappe, vue, champ, peintures, texte] {
+                               if (champ->text() != texte || liste.affichees() != frappe->affichees)
+                                   throw std::runtime_error("la frappe n'a pas montré ce que montre la recherche");
+                               if (peintures->nombre == 0)
+                                   throw std::runtime_error("la liste n'a pas été repeinte après la frappe");
+                               peintures->nombre = 0;
+                               if (texte.isEmpty())
+                                   vue->ouvrirRecherche();
+                           }});
+    }
+    int compte = 0;
+    const QString texte = QStringLiteral("crèm");
+    actions.push_back({&r.balayage, [&] {
+                           const TRecherche recherche(texte);
+                           compte = 0;
+                           for (int ligne = 0; ligne < liste.taille(); ++ligne)
+                               compte += recherche.trouveDans(liste.entree(ligne).texte);
+                       }});
+    actions.push_back({&r.qtSansCasse, [&] {
+                           compte = 0;
+                           for (int ligne = 0; ligne < liste.taille(); ++ligne)
+                               compte += liste.entree(ligne).texte.contains(texte, Qt::CaseInsensitive);
+                       }});
+    actions.push_back({&r.repeint, [vue] { vue->viewport()->repaint(); }});
+    vue->ouvrirRecherche();
+    alterner(banc, essais, actions);
+    vue->fermerRecherche();
+    if (compte < 0)
+        throw std::runtime_error("balayage impossible");
+    return r;
+}
+
+struct EnBloc {
+    QString nom;
+    Mesures mesures;
+};
+
+struct EnBlocs {
+    int entrees = 0;
+    std::vector<EnBloc> deplacements;
+    Mesures repeint, copie;
+
+    double pire() const
+    {
+        double p = 0;
+        for (const EnBloc& d : deplacements)
+            p = std::max(p, d.mesures.temps.mediane());
+        return p;
+    }
+};
+
+// Every entry shown moved at once from the keyboard, each until both lists are
+// repainted ("Oui" to the question): Ctrl+Shift+Right on "Disponible", then
+// Ctrl+Shift+Left on "Utilisé", without a find, then with finds that show
+// them all ("e"). Next to: a repaint of both lists with nothing changed, and a
+// bare copy of the labels moved into a list of Qt's.
+EnBlocs mesurerEnBloc(const Banc& banc, TfrmPrincipale& f, int essais)
+{
+    auto* vueDispo = controle<TListeVue>(f, "tvArticleDispo");
+    auto* vueUtil = controle<TListeVue>(f, "tvArticleUtil");
+    TListe& dispo = modele(vueDispo);
+    TListe& util = modele(vueUtil);
+    auto peinturesDispo = std::make_shared<Peintures>(vueDispo->viewport());
+    auto peinturesUtil = std::make_shared<Peintures>(vueUtil->viewport());
+    EnBlocs r;
+    r.entrees = dispo.taille() + util.taille();
+    r.deplacements = {{QStringLiteral("Ctrl+Maj+Droite, sans recherche"), {}},
+                      {QStringLiteral("Ctrl+Maj+Gauche, sans recherche"), {}},
+                      {QStringLiteral("Ctrl+Maj+Droite, recherche « e » (toutes affichées)"), {}},
+                      {QStringLiteral("Ctrl+Maj+Gauche, recherche « e » (toutes affichées)"), {}}};
+    const int total = r.entrees;
+    // Where every entry must stand after each move, and the finds it leaves for the next.
+    const auto verifier = [=](TListe* pleine, TListe* vide, std::function<void()> ensuite) {
+        return [=] {
+            if (pleine->taille() != total || vide->taille() != 0)
+                throw std::runtime_error("le déplacement en bloc n'a pas déplacé toutes les entrées");
+            if (peinturesDispo->nombre == 0 || peinturesUtil->nombre == 0)
+                throw std::runtime_error("les listes n'ont pas été repeintes après le déplacement en bloc");
+            peinturesDispo->nombre = peinturesUtil->nombre = 0;
+            ensuite();
+        };
+    };
+    const auto touche = [](TListeVue* vue, Qt::Key cle) {
+        return [=] {
+            QTest::keyClick(vue, cle, Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+        };
+    };
+    const auto rechercheE = [=] {
+        rechercher(vueDispo, QStringLiteral("e"));
+        rechercher(vueUtil, QStringLiteral("e"));
+    };
+    const auto sansRecherche = [=] {
+        vueDispo->fermerRecherche();
+        vueUtil->fermerRecherche();
+    };
+    QStringList copie;
+    alterner(banc, essais,
+             {{&r.deplacements[0].mesures, touche(vueDispo, Qt::Key_Right), verifier(&util, &dispo, [] {})},
+              {&r.deplacements[1].mesures, touche(vueUtil, Qt::Key_Left), verifier(&dispo, &util, rechercheE)},
+              {&r.deplacements[2].mesures, touche(vueDispo, Qt::Key_Right), verifier(&util, &dispo, [] {})},
+              {&r.deplacements[3].mesures, touche(vueUtil, Qt::Key_Left), verifier(&dispo, &util, sansRecherche)},
+              {&r.repeint,
+               [=] {
+                   vueDispo->viewport()->repaint();
+                   vueUtil->viewport()->repaint();
+               }},
+              {&r.copie, [&] {
+                   copie.clear();
+                   copie.reserve(dispo.taille());
+                   for (int ligne = 0; ligne < dispo.taille(); ++ligne)
+                       copie.append(dispo.entree(ligne).texte);
+               }}});
+    return r;
 }
 
 void cliquerStation(TfrmPrincipale& f, Reponses& r, qint64 idPDAC)
@@ -476,30 +802,55 @@ int executerBanc(const Banc& banc, const Banc& banc2)
         throw std::runtime_error("la fenêtre n'a pas demandé d'enregistrer les déplacements");
     for (Deplacements& d : deplacerParLaFenetre(*fenetre, QStringLiteral("1re (%1)").arg(tailles(*fenetre))))
         deplacements.push_back(d);
+
+    // The first configuration loaded again: the same moves while finds are open
+    // on both lists ("e" shows every entry), keystrokes in a find, moves in bulk.
+    cliquerStation(*fenetre, reponses, premiere);
+    rechercher(controle<TListeVue>(*fenetre, "tvArticleDispo"), QStringLiteral("e"));
+    rechercher(controle<TListeVue>(*fenetre, "tvArticleUtil"), QStringLiteral("crème"));
+    const std::vector<Deplacements> deplacementsRecherche = deplacerParLaFenetre(
+        *fenetre, QStringLiteral("1re, recherches « e » et « crème » (%1)").arg(tailles(*fenetre)));
+    cliquerStation(*fenetre, reponses, premiere);
+    const Frappes frappes = mesurerFrappes(banc, *fenetre, banc.essais);
+    const EnBlocs enBloc = mesurerEnBloc(banc, *fenetre, banc.essais);
     fenetre.reset();
 
     // The program's peak, loaded, and on the second server while it is empty.
     const Empreinte programme = empreinteProgramme(banc, pda->dbZelvor, elements);
-    pda.reset();
     fb::Connexion surveillance2;
     surveillance2.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
     if (entiers(surveillance2, QStringLiteral("SELECT COUNT(*) FROM STATION")).value(0) != 0)
         throw std::runtime_error("la seconde base doit être vide au départ");
     const Empreinte vide = empreinteProgramme(banc2, surveillance2, 0);
+    // The same on the X server, with a find typed in the article list.
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        throw std::runtime_error("pas de serveur X (DISPLAY) : lancer par scripts/bench.sh");
+    auto gestionnaire = std::make_unique<soutien::GestionnaireFenetres>();
+    const Empreinte videX = empreinteProgramme(banc2, surveillance2, 0, true);
+    afficher(*pda, premiere);
+    const EmpreinteRecherche rechercheX = empreinteAvecRecherche(
+        banc, pda->dbZelvor, elements, premiere, articleACherche(pda->donnees.categorie(TCategorie::Article)));
+    pda.reset();
 
     // Ten times the articles on the second server.
     remplir(surveillance2, articlesDixFois);
     const qint64 elements2 = elementsDeLaBase(surveillance2);
-    const Empreinte programme2 = empreinteProgramme(banc2, surveillance2, elements2);
     auto pda2 = std::make_unique<TConfigurationPda>(refuser);
     pda2->dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
     pda2->ChargerStations();
+    const qint64 premiere2 = pda2->donnees.lstStation.at(0).IDPDAC;
+    const EmpreinteRecherche rechercheX2 = empreinteAvecRecherche(
+        banc2, surveillance2, elements2, premiere2, articleACherche(pda2->donnees.categorie(TCategorie::Article)));
+    gestionnaire.reset();
+    const Empreinte programme2 = empreinteProgramme(banc2, surveillance2, elements2);
     const ProgramData donnees2(banc2);
     Reponses reponses2;
     auto fenetre2 = ouvrirFenetre(donnees2, reponses2);
     const Chargements chargements2 = mesurerChargements(banc2, *fenetre2, reponses2, *pda2, false);
-    fenetre2.reset();
     pda2.reset();
+    cliquerStation(*fenetre2, reponses2, premiere2);
+    const Frappes frappes2 = mesurerFrappes(banc2, *fenetre2, banc2.essais);
+    fenetre2.reset();
 
     // Report.
     ecrire(QStringLiteral("\nFenêtre hors écran (QT_QPA_PLATFORM=%1), %2 articles, %3 éléments")
@@ -533,6 +884,28 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                           "(repeints : clics après lesquels la liste Disponible a été repeinte) :")
                .arg(deplacementsParPosition));
     ecrireDeplacements(deplacements);
+    ecrire(QStringLiteral("Les mêmes, recherches ouvertes dans les deux listes :"));
+    ecrireDeplacements(deplacementsRecherche);
+
+    const auto ecrireFrappes = [](const Banc& b, const Frappes& fr) {
+        ecrire(QStringLiteral("\nFrappes dans la recherche de « Disponible » (%1 articles), jusqu'au repeint :")
+                   .arg(fr.entrees));
+        entete(b.essais);
+        for (const Frappe& f : fr.frappes)
+            ligne(QStringLiteral("  %1 → %2 affichées").arg(f.nom).arg(f.affichees), f.mesures);
+        ligne(QStringLiteral("  plancher : balayage nu des libellés, même recherche (« crèm »)"), fr.balayage);
+        ligne(QStringLiteral("  plancher : QString::contains sans casse, même texte"), fr.qtSansCasse);
+        ligne(QStringLiteral("  plancher : repeint de la liste sans changement"), fr.repeint);
+    };
+    ecrireFrappes(banc, frappes);
+    ecrire(QStringLiteral("\nDéplacements en bloc de toutes les entrées affichées (%1 articles), « Oui », "
+                          "jusqu'au repeint des deux listes :")
+               .arg(enBloc.entrees));
+    entete(banc.essais);
+    for (const EnBloc& d : enBloc.deplacements)
+        ligne(QStringLiteral("  ") + d.nom, d.mesures);
+    ligne(QStringLiteral("  plancher : repeint des deux listes sans changement"), enBloc.repeint);
+    ligne(QStringLiteral("  plancher : copie nue des libellés dans une QStringList"), enBloc.copie);
 
     const auto parElement = [&](const Empreinte& e, qint64 n) { return (e.picMio - vide.picMio) * 1024 * 1024 / n; };
     ecrire(QStringLiteral("\nMémoire max. (VmHWM) de build/configuration-pda, hors écran, chargé puis au repos :"));
@@ -542,6 +915,22 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                 QStringLiteral("Mio"));
     ligneValeur(QStringLiteral("  (pic − pic à vide) par élément"), parElement(programme, elements),
                 QStringLiteral("octets"));
+    const auto parElementX = [&](double picMio, qint64 n) { return (picMio - videX.picMio) * 1024 * 1024 / n; };
+    const auto ecrireRecherche = [&](const EmpreinteRecherche& e, qint64 n) {
+        ligneValeur(QStringLiteral("  %1 éléments (prêt en %2 s)").arg(n).arg(e.avant.secondes, 0, 'f', 1),
+                    e.avant.picMio, QStringLiteral("Mio"));
+        ligneValeur(QStringLiteral("  puis recherche tapée dans les articles « Disponible »"), e.rechercheMio,
+                    QStringLiteral("Mio"));
+        ligneValeur(QStringLiteral("  (pic − pic à vide) par élément, sans recherche"), parElementX(e.avant.picMio, n),
+                    QStringLiteral("octets"));
+        ligneValeur(QStringLiteral("  (pic − pic à vide) par élément, recherche ouverte"), parElementX(e.rechercheMio, n),
+                    QStringLiteral("octets"));
+    };
+    ecrire(QStringLiteral("Le même sur le serveur X (DISPLAY=%1), conduit au clavier :")
+               .arg(qEnvironmentVariable("DISPLAY")));
+    ligneValeur(QStringLiteral("  base sans station (prêt en %1 s)").arg(videX.secondes, 0, 'f', 1), videX.picMio,
+                QStringLiteral("Mio"));
+    ecrireRecherche(rechercheX, elements);
 
     ecrire(QStringLiteral("\nDix fois les articles : %1 articles, %2 éléments (seconde base)")
                .arg(articlesDixFois)
@@ -553,6 +942,9 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                 programme2.picMio, QStringLiteral("Mio"));
     ligneValeur(QStringLiteral("  (pic − pic à vide) par élément"), parElement(programme2, elements2),
                 QStringLiteral("octets"));
+    ecrire(QStringLiteral("Sur le serveur X, conduit au clavier :"));
+    ecrireRecherche(rechercheX2, elements2);
+    ecrireFrappes(banc2, frappes2);
 
     separateur();
     ecrire(QStringLiteral("Objectifs (médianes ; mesure / limite) :"));
@@ -592,9 +984,40 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     objectif(QStringLiteral("Clic d'ajout + repeint < 2 ms, maximum des %1").arg(6 * deplacementsParPosition),
              pireMax / 1000, 2, ms);
     objectif(QStringLiteral("  (temps CPU du fil, maximum : hors préemption)"), pireCpu / 1000, 2, ms);
+    double pire99Recherche = 0, pireCpuRecherche = 0;
+    Serie medianesSans, medianesAvec;
+    for (const Deplacements& d : deplacementsRecherche) {
+        pire99Recherche = std::max(pire99Recherche, d.mur.quantile(0.99));
+        pireCpuRecherche = std::max(pireCpuRecherche, d.cpu.max());
+        medianesAvec.ajouter(d.mur.mediane());
+    }
+    for (size_t i = deplacements.size() - deplacementsRecherche.size(); i < deplacements.size(); ++i)
+        medianesSans.ajouter(deplacements[i].mur.mediane());
+    objectif(QStringLiteral("Recherches ouvertes : clic d'ajout + repeint < 2 ms, 99e centile de la pire ligne"),
+             pire99Recherche / 1000, 2, ms);
+    objectif(QStringLiteral("  (temps CPU du fil, maximum : hors préemption)"), pireCpuRecherche / 1000, 2, ms);
+    ecrire(QStringLiteral("  pire médiane avec recherches / sans, mêmes lignes de la 1re : %1 / %2 µs")
+               .arg(medianesAvec.max(), 0, 'f', 1)
+               .arg(medianesSans.max(), 0, 'f', 1));
+    const auto ecrireObjectifsFrappes = [&](const Frappes& fr, double limite) {
+        objectif(QStringLiteral("Frappe dans une recherche sur %1 entrées < %2 ms, pire médiane")
+                     .arg(fr.entrees)
+                     .arg(limite),
+                 fr.pire(), limite, ms);
+        objectif(QStringLiteral("  retour arrière (tous relus) / (balayage nu + repeint)"),
+                 rapport(fr.relecture().mesures, fr.balayage.temps.mediane() + fr.repeint.temps.mediane()), 1.5,
+                 fois);
+    };
+    ecrireObjectifsFrappes(frappes, 30);
+    objectif(QStringLiteral("Déplacement en bloc de %1 entrées + repeint < 100 ms, pire médiane").arg(enBloc.entrees),
+             enBloc.pire(), 100, ms);
+    ecrire(QStringLiteral("  pire médiane / (copie nue + repeint des deux listes) : %1 ×")
+               .arg(enBloc.pire() / (enBloc.copie.temps.mediane() + enBloc.repeint.temps.mediane()), 0, 'f', 2));
     const QString octets = QStringLiteral("octets");
     objectif(QStringLiteral("Mémoire du programme ≤ 300 octets par élément"), parElement(programme, elements), 300,
              octets);
+    objectif(QStringLiteral("Mémoire, serveur X, recherche ouverte ≤ 160 octets par élément"),
+             parElementX(rechercheX.rechercheMio, elements), 160, octets);
     objectif(QStringLiteral("Dix fois les articles : ChargerConfiguration seule ≤ 11 ×"),
              rapport(chargements2.seule, chargements.seule.temps.mediane()), 11, fois);
     objectif(QStringLiteral("  clic → repeint ≤ 11 ×"), rapport(chargements2.clic, chargements.clic.temps.mediane()),
@@ -609,6 +1032,9 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     objectif(minima, rapportMinima(chargements2.clic, chargements2.seule), 1.10, fois);
     objectif(QStringLiteral("  mémoire du programme ≤ 300 octets par élément"), parElement(programme2, elements2), 300,
              octets);
+    objectif(QStringLiteral("  mémoire, serveur X, recherche ouverte ≤ 160 octets par élément"),
+             parElementX(rechercheX2.rechercheMio, elements2), 160, octets);
+    ecrireObjectifsFrappes(frappes2, 300);
     return 0;
 }
 

@@ -8,14 +8,25 @@ TAffectation::TAffectation()
 
 void TAffectation::DeplacerElement(TListe& source, TListe& cible)
 {
-    const int k = source.selectionnee();
+    // Positions among the entries shown: the reselection is the operator's.
+    const int k = source.afficheeSelectionnee();
     if (k < 0)
         return;
-    cible.ajouter(source.entree(k));
-    source.retirer(k);
-    const int n = source.taille();
+    const int ligne = source.ligneStockee(k);
+    cible.ajouter(source.entree(ligne));
+    source.retirer(ligne);
+    const int n = source.affichees();
     if (n > 0)
-        source.selectionner(k <= n - 1 ? k : k - 1);
+        source.selectionnerAffichee(k <= n - 1 ? k : k - 1);
+    bStationModifiee = true;
+}
+
+void TAffectation::DeplacerAffichees(TListe& source, TListe& cible)
+{
+    QList<TEntree> entrees = source.retirerAffichees();
+    if (entrees.isEmpty())
+        return;
+    cible.ajouter(std::move(entrees));
     bStationModifiee = true;
 }
 

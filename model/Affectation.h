@@ -35,6 +35,9 @@ public:
 
     // Moves the selected entry of source to the end of cible.
     void DeplacerElement(TListe& source, TListe& cible);
+    // Moves every entry source shows, in their order, to the end of cible:
+    // what moving them one at a time from the top gives, in one change of each list.
+    void DeplacerAffichees(TListe& source, TListe& cible);
 
     // The lists against the detail rows found when they were loaded: an item
     // now available that had positive rows loses them (a negative key is never

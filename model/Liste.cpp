@@ -1,34 +1,86 @@
 #include "model/Liste.h"
 
+#include <algorithm>
+
 TListe::TListe(QObject* parent) : QAbstractListModel(parent), m_selection(this) {}
 
 int TListe::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : taille();
+    return parent.isValid() ? 0 : affichees();
 }
 
 QVariant TListe::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= taille())
+    if (!index.isValid() || index.row() >= affichees())
         return {};
     if (role == Qt::DisplayRole)
-        return m_entrees.at(index.row()).texte;
+        return m_entrees.at(ligneStockee(index.row())).texte;
     return {};
 }
 
-int TListe::selectionnee() const
+int TListe::ligneAffichee(int ligne) const
+{
+    if (ligne < 0 || ligne >= taille())
+        return -1;
+    if (!filtree())
+        return ligne;
+    const auto p = std::lower_bound(m_affichees.cbegin(), m_affichees.cend(), ligne);
+    return p != m_affichees.cend() && *p == ligne ? int(p - m_affichees.cbegin()) : -1;
+}
+
+int TListe::afficheeSelectionnee() const
 {
     const QModelIndexList lignes = m_selection.selectedIndexes();
     return lignes.isEmpty() ? -1 : lignes.first().row();
 }
 
+int TListe::selectionnee() const
+{
+    const int affichee = afficheeSelectionnee();
+    return affichee < 0 ? -1 : ligneStockee(affichee);
+}
+
 void TListe::selectionner(int ligne)
 {
-    if (ligne < 0 || ligne >= taille()) {
+    selectionnerAffichee(ligneAffichee(ligne));
+}
+
+void TListe::selectionnerAffichee(int affichee)
+{
+    if (affichee < 0 || affichee >= affichees()) {
         m_selection.clear();
         return;
     }
-    m_selection.setCurrentIndex(index(ligne), QItemSelectionModel::ClearAndSelect);
+    m_selection.setCurrentIndex(index(affichee), QItemSelectionModel::ClearAndSelect);
+}
+
+void TListe::rechercher(const QString& texte)
+{
+    TRecherche nouvelle(texte);
+    if (nouvelle.contient(m_recherche) && m_recherche.contient(nouvelle)) {
+        m_recherche = std::move(nouvelle);
+        return;
+    }
+    // A longer text only narrows what the shorter one showed.
+    const bool affiner = filtree() && nouvelle.contient(m_recherche);
+    const int selection = selectionnee();
+    beginResetModel();
+    m_recherche = std::move(nouvelle);
+    const auto trouvee = [this](int ligne) { return m_recherche.trouveDans(m_entrees.at(ligne).texte); };
+    if (!filtree()) {
+        m_affichees = {};
+    } else if (affiner) {
+        m_affichees.removeIf([&](int ligne) { return !trouvee(ligne); });
+    } else {
+        m_affichees.clear();
+        m_affichees.reserve(taille());
+        for (int ligne = 0; ligne < taille(); ++ligne)
+            if (trouvee(ligne))
+                m_affichees.append(ligne);
+    }
+    endResetModel();
+    const int gardee = ligneAffichee(selection);
+    selectionnerAffichee(gardee >= 0 ? gardee : 0);
 }
 
 void TListe::vider()
@@ -38,26 +90,94 @@ void TListe::vider()
 
 void TListe::ajouter(TEntree entree)
 {
-    beginInsertRows({}, taille(), taille());
+    const bool montree = !filtree() || m_recherche.trouveDans(entree.texte);
+    const int rang = affichees();
+    if (montree)
+        beginInsertRows({}, rang, rang);
     m_entrees.append(std::move(entree));
-    endInsertRows();
+    if (montree && filtree())
+        m_affichees.append(taille() - 1);
+    if (montree)
+        endInsertRows();
+}
+
+void TListe::ajouter(QList<TEntree> entrees)
+{
+    if (entrees.isEmpty())
+        return;
+    QList<int> montrees;
+    if (filtree()) {
+        for (int i = 0; i < entrees.size(); ++i)
+            if (m_recherche.trouveDans(entrees.at(i).texte))
+                montrees.append(taille() + i);
+    }
+    const int nombre = filtree() ? int(montrees.size()) : int(entrees.size());
+    const int rang = affichees();
+    if (nombre > 0)
+        beginInsertRows({}, rang, rang + nombre - 1);
+    m_entrees.append(std::move(entrees));
+    m_affichees.append(std::move(montrees));
+    if (nombre > 0)
+        endInsertRows();
 }
 
 TEntree TListe::retirer(int ligne)
 {
-    beginRemoveRows({}, ligne, ligne);
+    const int affichee = ligneAffichee(ligne);
+    if (affichee >= 0)
+        beginRemoveRows({}, affichee, affichee);
     TEntree entree = m_entrees.takeAt(ligne);
-    endRemoveRows();
+    if (filtree()) {
+        // The entries after it move up one place.
+        const auto suivantes = std::upper_bound(m_affichees.begin(), m_affichees.end(), ligne);
+        std::for_each(suivantes, m_affichees.end(), [](int& l) { --l; });
+        if (affichee >= 0)
+            m_affichees.removeAt(affichee);
+    }
+    if (affichee >= 0)
+        endRemoveRows();
     return entree;
+}
+
+QList<TEntree> TListe::retirerAffichees()
+{
+    const int nombre = affichees();
+    if (nombre == 0)
+        return {};
+    beginRemoveRows({}, 0, nombre - 1);
+    QList<TEntree> retirees;
+    if (!filtree()) {
+        retirees = std::exchange(m_entrees, {});
+    } else {
+        // The others close up in place, in their order.
+        retirees.reserve(nombre);
+        qsizetype gardees = 0;
+        qsizetype suivante = 0;
+        for (qsizetype ligne = 0; ligne < m_entrees.size(); ++ligne) {
+            if (suivante < nombre && m_affichees.at(suivante) == ligne) {
+                retirees.append(std::move(m_entrees[ligne]));
+                ++suivante;
+            } else {
+                m_entrees[gardees++] = std::move(m_entrees[ligne]);
+            }
+        }
+        m_entrees.resize(gardees);
+        m_affichees.clear();
+    }
+    endRemoveRows();
+    return retirees;
 }
 
 TListe::Remplissage::Remplissage(TListe& liste) : m_liste(liste)
 {
     m_liste.beginResetModel();
     m_liste.m_entrees.clear();
+    m_liste.m_recherche = TRecherche();
+    m_liste.m_affichees = {};
 }
 
 TListe::Remplissage::~Remplissage()
 {
     m_liste.endResetModel();
+    emit m_liste.rechercheFermee();
 }

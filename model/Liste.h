@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Recherche.h"
+
 #include <QAbstractListModel>
 #include <QItemSelectionModel>
 #include <QList>
@@ -12,7 +14,10 @@ struct TEntree {
 };
 Q_DECLARE_TYPEINFO(TEntree, Q_RELOCATABLE_TYPE);
 
-// A flat list shown by a view, with at most one selected entry. The selection
+// A flat list shown by a view, with at most one selected entry. It keeps every
+// entry (what a save reads) and shows them all or, while a find is open, those
+// whose label holds its text: the model's rows are the entries shown, so the
+// view, its type-ahead and the selection only ever see those. The selection
 // model is shared with the view, so a click and a move see the same selection.
 class TListe : public QAbstractListModel {
     Q_OBJECT
@@ -22,19 +27,37 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // Every entry, shown or not, by its place in the list.
     int taille() const { return int(m_entrees.size()); }
     const TEntree& entree(int ligne) const { return m_entrees.at(ligne); }
 
+    // The entries shown, in list order: row i of the model is entry ligneStockee(i).
+    int affichees() const { return filtree() ? int(m_affichees.size()) : taille(); }
+    int ligneStockee(int affichee) const { return filtree() ? m_affichees.at(affichee) : affichee; }
+    int ligneAffichee(int ligne) const;  // -1 when that entry is not shown
+
     QItemSelectionModel* selection() { return &m_selection; }
-    int selectionnee() const;  // -1 when nothing is selected
-    void selectionner(int ligne);
+    int selectionnee() const;  // the entry's place in the list; -1 when nothing is selected
+    void selectionner(int ligne);  // selects nothing when that entry is not shown
+    int afficheeSelectionnee() const;  // the selected row among those shown
+    void selectionnerAffichee(int affichee);
+
+    // Shows only the entries whose label holds the text, all of them for an
+    // empty text. The selected entry stays selected while it is shown;
+    // otherwise the first entry shown is selected.
+    void rechercher(const QString& texte);
+    const TRecherche& recherche() const { return m_recherche; }
 
     void vider();
+    // At the end of the list; shown when it matches the find.
     void ajouter(TEntree entree);
+    void ajouter(QList<TEntree> entrees);
     TEntree retirer(int ligne);
+    // Every entry shown, in list order.
+    QList<TEntree> retirerAffichees();
 
     // Fills the list in bulk with one model reset, also when the filling
-    // stops on an error: the entries appended so far stay.
+    // stops on an error: the entries appended so far stay. Closes the find.
     class Remplissage {
     public:
         explicit Remplissage(TListe& liste);
@@ -47,7 +70,15 @@ public:
         TListe& m_liste;
     };
 
+signals:
+    // A reload ended the find: the list shows every entry again.
+    void rechercheFermee();
+
 private:
+    bool filtree() const { return !m_recherche.estVide(); }
+
     QList<TEntree> m_entrees;
+    TRecherche m_recherche;
+    QList<int> m_affichees;  // while a find is open: the places of the entries shown, ascending
     QItemSelectionModel m_selection;
 };

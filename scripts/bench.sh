@@ -3,7 +3,8 @@
 # of their own, stopped at the end whatever happens: bench_pda (loads, moves
 # and saves without the window), then bench_fenetre (the window offscreen, the
 # program's memory, ten times the articles), which also needs a second server
-# on an empty database, then bench_diffusion (export, import and copy).
+# on an empty database and an X server of its own (Xvfb), on which it drives
+# the real program by its keys; then bench_diffusion (export, import and copy).
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #
@@ -28,10 +29,15 @@ TEMPORAIRE=0
 DEMARRE=0
 TRAVAIL=
 ENFANT=
+XVFB=
 nettoyer() {
     if [[ -n $ENFANT ]]; then
         kill -TERM "$ENFANT" 2>/dev/null || true
         wait "$ENFANT" 2>/dev/null || true
+    fi
+    if [[ -n $XVFB ]]; then
+        kill -TERM "$XVFB" 2>/dev/null || true
+        wait "$XVFB" 2>/dev/null || true
     fi
     if [[ -n $TRAVAIL ]]; then
         bash "$FB" arreter "$TRAVAIL/serveur" >/dev/null || true
@@ -97,7 +103,13 @@ fi
 lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 if [[ -n ${BENCH_ENREGISTREMENT_SEUL:-} ]]; then exit 0; fi
-lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
+# The X server: Xvfb writes the display number it took on descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$TRAVAIL/affichage" 2>"$TRAVAIL/xvfb.log" &
+XVFB=$!
+for (( i = 0; i < 100; i++ )); do [[ -s $TRAVAIL/affichage ]] && break; sleep 0.1; done
+[[ -s $TRAVAIL/affichage ]] || { echo "bench.sh: Xvfb ne démarre pas" >&2; cat "$TRAVAIL/xvfb.log" >&2; exit 1; }
+lancer env DISPLAY=":$(<"$TRAVAIL/affichage")" QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" \
+    build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 lancer "${EPINGLE[@]}" build/bench/bench_diffusion "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -41,6 +41,22 @@ QStringList textes(const TListe& liste)
     return resultat;
 }
 
+QList<int> tags(const TListe& liste)
+{
+    QList<int> resultat;
+    for (int i = 0; i < liste.taille(); ++i)
+        resultat << liste.entree(i).tag;
+    return resultat;
+}
+
+QStringList montrees(const TListe& liste)
+{
+    QStringList resultat;
+    for (int i = 0; i < liste.rowCount(); ++i)
+        resultat << liste.data(liste.index(i), Qt::DisplayRole).toString();
+    return resultat;
+}
+
 int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
 {
     for (int i = 0; i < donnees.lstStation.size(); ++i)

@@ -14,7 +14,11 @@ void executer(fb::Connexion& connexion, const QStringList& instructions);
 // Integers from the first column of a query, in row order.
 QList<qint64> entiers(fb::Connexion& connexion, const QString& requete);
 
+// Every entry of a list, shown or not, in list order.
 QStringList textes(const TListe& liste);
+QList<int> tags(const TListe& liste);
+// The texts the list's model shows, row by row, as its view reads them.
+QStringList montrees(const TListe& liste);
 
 // The row of a configuration in the station list; throws when it is not there.
 int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC);

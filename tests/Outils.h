@@ -62,15 +62,9 @@ struct Poste : Messages {
     }
 };
 
+using soutien::montrees;
+using soutien::tags;
 using soutien::textes;
-
-inline QList<int> tags(const TListe& liste)
-{
-    QList<int> resultat;
-    for (int i = 0; i < liste.taille(); ++i)
-        resultat << liste.entree(i).tag;
-    return resultat;
-}
 
 // A start-up as the window runs it, with the messages it would show.
 struct Demarrage : Messages {

@@ -78,6 +78,7 @@ qint64 attachementsDesAutres()
 }
 
 using soutien::modele;
+using soutien::montrees;
 
 QPoint centreLigne(TListeVue* vue, int ligne) { return vue->visualRect(vue->model()->index(ligne, 0)).center(); }
 
@@ -149,6 +150,28 @@ protected:
         const int ligne = textes(modele(v)).indexOf(texte);
         ASSERT_GE(ligne, 0) << texte.toStdString();
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, centreLigne(v, ligne));
+    }
+    // The window active, as the operator's: keys go to the focused control.
+    void activer()
+    {
+        QApplication::setActiveWindow(fenetre.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fenetre.get()));
+    }
+    // More sectors, for the finds: config 10 then has seven available.
+    void ajouterSecteurs()
+    {
+        serveur::executer({
+            "INSERT INTO ARTICLE_SECTEUR VALUES (4, 'Café')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (5, 'Crème')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (6, 'Crèmerie')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (7, 'CAFE NOIR')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (8, 'Thé')",
+        });
+    }
+    QString selection(const char* liste)
+    {
+        const TListe& l = modele(vue(liste));
+        return l.selectionnee() < 0 ? QString() : l.entree(l.selectionnee()).texte;
     }
     bool modifiee() const { return fenetre->configuration().donnees.bStationModifiee; }
     std::optional<qint64> affichee() const { return fenetre->configuration().configurationAffichee(); }
@@ -261,16 +284,17 @@ TEST_F(Fenetre, OrdreDuClavier)
     }
     EXPECT_EQ(ordre, (QStringList{"btnValider", "tvStation", "pc001", "tvSecteurDispo", "tvSecteurUtil", "btnQuitter"}));
 
-    // Keyboard alone moves the selection and nothing else: no load, no move.
+    // Arrow keys and Space move the selection and nothing else: no load, no
+    // move; Return is a click on the selected entry.
     TListeVue* tv = vue("tvStation");
     tv->setFocus();
-    const auto avant = affichee();
+    ASSERT_EQ(affichee(), 10);
     QTest::keyClick(tv, Qt::Key_Down);
     EXPECT_EQ(modele(tv).selectionnee(), 1);
-    EXPECT_EQ(affichee(), avant);
-    QTest::keyClick(tv, Qt::Key_Return);
     QTest::keyClick(tv, Qt::Key_Space);
-    EXPECT_EQ(affichee(), avant);
+    EXPECT_EQ(affichee(), 10);
+    QTest::keyClick(tv, Qt::Key_Return);
+    EXPECT_EQ(affichee(), 20);
     EXPECT_FALSE(modifiee());
 
     // Return presses the focused button.
@@ -335,6 +359,332 @@ TEST_F(Fenetre, ClicsEtDoubleClicsDeplacent)
     EXPECT_EQ(textes(modele(vue("tvArticleUtil"))), (QStringList{"A2"}));
     EXPECT_EQ(textes(modele(vue("tvArticleDispo"))), (QStringList{"A1"}));
     EXPECT_TRUE(script.questions.isEmpty());
+}
+
+// Each key on an item list runs the handler of that list's double-click, or nothing.
+TEST_F(Fenetre, ClavierDansLesListes)
+{
+    const QStringList dispo0{"S2", "S3"}, util0{"S1"};
+    const struct {
+        const char* nom;
+        const char* liste;
+        Qt::Key touche;
+        Qt::KeyboardModifiers modificateurs;
+        QStringList dispo, util;
+    } cas[] = {
+        {"Entrée dans Disponible", "tvSecteurDispo", Qt::Key_Return, {}, {"S3"}, {"S1", "S2"}},
+        {"Entrée du pavé dans Utilisé", "tvSecteurUtil", Qt::Key_Enter, Qt::KeypadModifier, {"S2", "S3", "S1"}, {}},
+        {"Ctrl+Droite dans Disponible", "tvSecteurDispo", Qt::Key_Right, Qt::ControlModifier, {"S3"}, {"S1", "S2"}},
+        {"Ctrl+Gauche dans Utilisé", "tvSecteurUtil", Qt::Key_Left, Qt::ControlModifier, {"S2", "S3", "S1"}, {}},
+        {"Ctrl+Gauche dans Disponible", "tvSecteurDispo", Qt::Key_Left, Qt::ControlModifier, dispo0, util0},
+        {"Ctrl+Droite dans Utilisé", "tvSecteurUtil", Qt::Key_Right, Qt::ControlModifier, dispo0, util0},
+        {"Droite seule", "tvSecteurDispo", Qt::Key_Right, {}, dispo0, util0},
+        {"Entrée avec Maj", "tvSecteurDispo", Qt::Key_Return, Qt::ShiftModifier, dispo0, util0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        script = {};
+        ouvrir();
+        activer();
+        TListeVue* v = vue(c.liste);
+        v->setFocus();
+        QTest::keyClick(v, c.touche, c.modificateurs);
+        EXPECT_EQ(textes(modele(vue("tvSecteurDispo"))), c.dispo);
+        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), c.util);
+        const bool deplace = c.dispo != dispo0;
+        EXPECT_EQ(modifiee(), deplace);
+        // The source reselects as after a double-click; the focus stays.
+        if (deplace && v->objectName() == QLatin1String("tvSecteurDispo")) {
+            EXPECT_EQ(selection("tvSecteurDispo"), QStringLiteral("S3"));
+        }
+        EXPECT_EQ(QApplication::focusWidget(), v);
+        EXPECT_TRUE(script.questions.isEmpty());
+        fenetre.reset();
+    }
+}
+
+// Return in the station list asks and loads as a click on the selected entry does.
+TEST_F(Fenetre, EntreeDansLaListeDesStations)
+{
+    ouvrir();
+    activer();
+    cliquer("btnSecteur_Ajouter_Un");
+    TListeVue* tv = vue("tvStation");
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Down);
+    EXPECT_TRUE(script.questions.isEmpty());
+    script.reponses = {true};
+    QTest::keyClick(tv, Qt::Key_Return);
+    EXPECT_EQ(script.questions, QStringList{questionStation});
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2}));
+    EXPECT_EQ(affichee(), 20);
+    EXPECT_FALSE(modifiee());
+    EXPECT_EQ(QApplication::focusWidget(), tv);
+
+    // A find that shows no station leaves nothing selected: Return does nothing.
+    cliquer("btnSecteur_Ajouter_Un");
+    QTest::keyClick(tv, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tv->champRecherche(), QStringLiteral("zz"));
+    QTest::keyClick(tv->champRecherche(), Qt::Key_Return);
+    EXPECT_EQ(script.questions.size(), 1);
+    EXPECT_EQ(affichee(), 20);
+    EXPECT_TRUE(modifiee());
+}
+
+// In a list with entries but none selected, the first key selects where the
+// cursor enters: the first entry, the last for End.
+TEST_F(Fenetre, SansSelectionLaPremiereToucheEntreEnTete)
+{
+    const struct {
+        Qt::FocusReason raison;
+        Qt::Key touche;
+        const char* attendue;
+    } cas[] = {
+        {Qt::TabFocusReason, Qt::Key_Down, "S2"},   {Qt::MouseFocusReason, Qt::Key_Down, "S2"},
+        {Qt::TabFocusReason, Qt::Key_Up, "S2"},     {Qt::TabFocusReason, Qt::Key_PageDown, "S2"},
+        {Qt::TabFocusReason, Qt::Key_End, "S3"},    {Qt::OtherFocusReason, Qt::Key_Home, "S2"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << "raison " << c.raison << ", touche " << std::hex << c.touche);
+        SetUp();
+        script = {};
+        ouvrir();
+        activer();
+        // "Utilisé" emptied, then given S2 and S3, which arrive unselected.
+        cliquer("btnSecteur_Supprimer_Un");
+        cliquer("btnSecteur_Ajouter_Un");
+        cliquer("btnSecteur_Ajouter_Un");
+        TListeVue* util = vue("tvSecteurUtil");
+        ASSERT_EQ(textes(modele(util)), (QStringList{"S2", "S3"}));
+        ASSERT_EQ(modele(util).selectionnee(), -1);
+        util->setFocus(c.raison);
+        QTest::keyClick(util, c.touche);
+        EXPECT_EQ(selection("tvSecteurUtil"), QString::fromUtf8(c.attendue));
+        QTest::keyClick(util, Qt::Key_Down);
+        EXPECT_EQ(selection("tvSecteurUtil"), QStringLiteral("S3"));
+        fenetre.reset();
+    }
+}
+
+TEST_F(Fenetre, RechercheDansUneListe)
+{
+    ajouterSecteurs();
+    ouvrir();
+    activer();
+    TListeVue* dispo = vue("tvSecteurDispo");
+    TListe& lDispo = modele(dispo);
+    const QStringList tous = textes(lDispo);
+    ASSERT_EQ(tous.size(), 7);
+    QLineEdit* champ = dispo->champRecherche();
+    EXPECT_FALSE(champ->isVisible());
+
+    // Ctrl+F: the field over the list's bottom edge, inside it; no row under it.
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(champ->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), champ);
+    EXPECT_EQ(champ->accessibleName(), QStringLiteral("Rechercher dans Disponible (Secteur)"));
+    EXPECT_EQ(dispo->geometry(), QRect(16, 24, 305, 489));
+    EXPECT_TRUE(dispo->rect().contains(champ->geometry()));
+    EXPECT_GE(champ->geometry().bottom(), dispo->height() - 1 - dispo->frameWidth());
+    EXPECT_LT(dispo->viewport()->geometry().bottom(), champ->geometry().top());
+    // While open, it comes right after its list in the keyboard order.
+    QTest::keyClick(champ, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), vue("tvSecteurUtil"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), champ);
+
+    // Case and accents ignored; the first match selected; the keys act on the list.
+    QTest::keyClicks(champ, QStringLiteral("creme"));
+    EXPECT_EQ(montrees(lDispo), (QStringList{"Crème", "Crèmerie"}));
+    EXPECT_EQ(selection("tvSecteurDispo"), QStringLiteral("Crème"));
+    QTest::keyClick(champ, Qt::Key_Down);
+    EXPECT_EQ(selection("tvSecteurDispo"), QStringLiteral("Crèmerie"));
+    QTest::keyClick(champ, Qt::Key_Return);
+    EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "Crèmerie"}));
+    EXPECT_EQ(montrees(lDispo), QStringList{"Crème"});
+    EXPECT_EQ(selection("tvSecteurDispo"), QStringLiteral("Crème"));
+    EXPECT_TRUE(modifiee());
+    EXPECT_EQ(QApplication::focusWidget(), champ);
+
+    // Escape: everything shown again, the selection kept, the focus back on the list.
+    QTest::keyClick(champ, Qt::Key_Escape);
+    EXPECT_FALSE(champ->isVisible());
+    EXPECT_EQ(montrees(lDispo), textes(lDispo));
+    EXPECT_EQ(selection("tvSecteurDispo"), QStringLiteral("Crème"));
+    EXPECT_EQ(QApplication::focusWidget(), dispo);
+    EXPECT_EQ(dispo->viewport()->geometry().bottom(), dispo->height() - 1 - dispo->frameWidth());
+
+    // Each list keeps its own find.
+    TListeVue* util = vue("tvSecteurUtil");
+    util->setFocus();
+    QTest::keyClick(util, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(util->champRecherche(), QStringLiteral("È"));
+    EXPECT_EQ(montrees(modele(util)), QStringList{"Crèmerie"});
+    // Escape in the list closes its find too.
+    util->setFocus();
+    QTest::keyClick(util, Qt::Key_Escape);
+    EXPECT_FALSE(util->champRecherche()->isVisible());
+    EXPECT_EQ(montrees(modele(util)).size(), 2);
+    QTest::keyClick(util, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(util->champRecherche(), QStringLiteral("È"));
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(champ, QStringLiteral("CAF"));
+    EXPECT_EQ(montrees(lDispo).size(), 2);
+    EXPECT_EQ(montrees(modele(util)), QStringList{"Crèmerie"});
+    // Ctrl+F in the list goes back to its field; emptying it shows everything.
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), champ);
+    EXPECT_EQ(champ->text(), QStringLiteral("CAF"));
+    QTest::keyClick(champ, Qt::Key_Backspace);  // the whole text is selected
+    EXPECT_TRUE(champ->isVisible());
+    EXPECT_EQ(montrees(lDispo), textes(lDispo));
+    QTest::keyClicks(champ, QStringLiteral("zz"));
+    EXPECT_TRUE(montrees(lDispo).isEmpty());
+    QTest::keyClick(champ, Qt::Key_Return);
+    EXPECT_EQ(textes(lDispo).size(), 6);
+
+    // The station list: the find picks the station, Return loads it. The
+    // load closes the finds of the lists it fills.
+    TListeVue* tv = vue("tvStation");
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tv->champRecherche(), QStringLiteral("sud"));
+    EXPECT_EQ(montrees(modele(tv)), QStringList{"Sud"});
+    script.reponses = {false};
+    QTest::keyClick(tv->champRecherche(), Qt::Key_Return);
+    EXPECT_EQ(script.questions, QStringList{questionStation});
+    EXPECT_EQ(affichee(), 20);
+    EXPECT_FALSE(champ->isVisible());
+    EXPECT_FALSE(util->champRecherche()->isVisible());
+    EXPECT_EQ(montrees(lDispo), textes(lDispo));
+    EXPECT_EQ(textes(lDispo).size(), 7);
+    EXPECT_TRUE(tv->champRecherche()->isVisible());
+}
+
+namespace {
+
+// The context menu open now: its one action, or a failure.
+QAction* actionDuMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || menu->actions().size() != 1) {
+        ADD_FAILURE() << "pas de menu contextuel d'une action";
+        return nullptr;
+    }
+    return menu->actions().first();
+}
+
+// A right-button click as the window gets it from the platform: the press and
+// release, and the context menu event after the press (which QTest leaves out).
+void clicDroit(TListeVue* vue, QPoint place)
+{
+    QTest::mousePress(vue->viewport(), Qt::RightButton, {}, place);
+    QContextMenuEvent evenement(QContextMenuEvent::Mouse, place, vue->viewport()->mapToGlobal(place));
+    QApplication::sendEvent(vue->viewport(), &evenement);
+    QTest::mouseRelease(vue->viewport(), Qt::RightButton, {}, place);
+}
+
+// What the platform sends for the menu key: a keyboard context menu event to
+// the focused control, at its text cursor.
+void toucheMenu()
+{
+    QWidget* f = QApplication::focusWidget();
+    const QPoint place = f->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+    QContextMenuEvent evenement(QContextMenuEvent::Keyboard, place, f->mapToGlobal(place));
+    QApplication::sendEvent(f, &evenement);
+}
+
+}  // namespace
+
+TEST_F(Fenetre, DeplacerLesEntreesAffichees)
+{
+    ajouterSecteurs();
+    ouvrir();
+    activer();
+    TListeVue* dispo = vue("tvSecteurDispo");
+    TListeVue* util = vue("tvSecteurUtil");
+    TListe& lDispo = modele(dispo);
+    TListe& lUtil = modele(util);
+
+    // The right button opens the menu and selects nothing.
+    QTest::mouseClick(dispo->viewport(), Qt::LeftButton, {}, centreLigne(dispo, 1));
+    clicDroit(dispo, centreLigne(dispo, 3));
+    EXPECT_EQ(lDispo.selectionnee(), 1);
+    EXPECT_EQ(dispo->currentIndex().row(), 1);
+    QAction* action = actionDuMenu();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Ajouter les 7 entrées affichées"));
+    EXPECT_TRUE(action->isEnabled());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // With a find, only the entries shown; "Non" moves nothing, "Oui" moves them in order.
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(dispo->champRecherche(), QStringLiteral("cafe"));
+    const QStringList cafes = montrees(lDispo);
+    ASSERT_EQ(cafes.size(), 2);
+    dispo->setFocus();
+    for (const bool reponse : {false, true}) {
+        script.reponses = {reponse};
+        clicDroit(dispo, centreLigne(dispo, 0));
+        action = actionDuMenu();
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("Ajouter les 2 entrées affichées"));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        EXPECT_EQ(script.questions.last(),
+                  QStringLiteral("Voulez-vous ajouter les 2 entrées affichées à la liste « Utilisé » ?"));
+        EXPECT_EQ(modifiee(), reponse);
+    }
+    EXPECT_EQ(textes(lUtil), QStringList{"S1"} + cafes);
+    EXPECT_TRUE(montrees(lDispo).isEmpty());
+    EXPECT_EQ(textes(lDispo).size(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), dispo);
+
+    // The menu key on "Utilisé", then Ctrl+Shift+Left does the same.
+    util->setFocus();
+    toucheMenu();
+    action = actionDuMenu();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Retirer les 3 entrées affichées"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    script.reponses = {true};
+    QTest::keyClick(util, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(script.questions.last(),
+              QStringLiteral("Voulez-vous retirer les 3 entrées affichées de la liste « Utilisé » ?"));
+    EXPECT_TRUE(textes(lUtil).isEmpty());
+    EXPECT_EQ(textes(lDispo).mid(5), QStringList{"S1"} + cafes);
+    EXPECT_EQ(montrees(lDispo), cafes);  // the find is still open there
+    EXPECT_EQ(QApplication::focusWidget(), util);
+
+    // One entry shown: the singular, no question. None: the action is there, disabled.
+    const qsizetype questions = script.questions.size();
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(dispo->champRecherche(), QStringLiteral("the"));
+    dispo->setFocus();
+    QTest::keyClick(dispo, Qt::Key_F10, Qt::ShiftModifier);
+    action = actionDuMenu();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Ajouter l'entrée affichée"));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_EQ(textes(lUtil), QStringList{"Thé"});
+    EXPECT_EQ(script.questions.size(), questions);
+    toucheMenu();
+    action = actionDuMenu();
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Ajouter les 0 entrées affichées"));
+    EXPECT_FALSE(action->isEnabled());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+
+    // The save writes what those moves mean: S1's row goes, Thé gains one.
+    script.reponses = {true};
+    cliquer("btnValider");
+    EXPECT_EQ(serveur::details(10), QList<qint64>{8});
 }
 
 TEST_F(Fenetre, ClicDansLaListeDesStations)
@@ -648,9 +998,17 @@ TEST_F(Fenetre, BoitesDeDialogue)
     fenetre->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre.get()));
 
-    // "N", Escape, then "O" on Valider's question; then "O" on Quitter's, and
-    // Return on the error of the save that fails on the way out.
-    Repondeur repondeur({Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    // "N" on the question of the context menu; "N", Escape, then "O" on
+    // Valider's; then "O" on Quitter's, and Return on the error of the save
+    // that fails on the way out.
+    Repondeur repondeur({Qt::Key_N, Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    // The box opens while the menu is still closing.
+    TListeVue* dispo = vue("tvSecteurDispo");
+    clicDroit(dispo, centreLigne(dispo, 0));
+    ASSERT_NE(actionDuMenu(), nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+    EXPECT_EQ(textes(modele(dispo)), (QStringList{"S2", "S3"}));
+    EXPECT_FALSE(modifiee());
     cliquer("btnSecteur_Ajouter_Un");
     for (int i = 0; i < 2; ++i) {
         cliquer("btnValider");
@@ -666,15 +1024,16 @@ TEST_F(Fenetre, BoitesDeDialogue)
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
 
     const QList<Repondeur::Vu>& vus = repondeur.vus;
-    ASSERT_EQ(vus.size(), 5);
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(vus.size(), 6);
+    const QString questionMenu = QStringLiteral("Voulez-vous ajouter les 2 entrées affichées à la liste « Utilisé » ?");
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(vus[i].titre, QStringLiteral("Confirmer"));
-        EXPECT_EQ(vus[i].texte, i < 3 ? questionValider : questionQuitter);
+        EXPECT_EQ(vus[i].texte, i == 0 ? questionMenu : i < 4 ? questionValider : questionQuitter);
         EXPECT_EQ(vus[i].boutons, (QStringList{"&Non", "&Oui"}));
     }
-    EXPECT_EQ(vus[4].titre, QStringLiteral("Erreur"));
-    EXPECT_TRUE(vus[4].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[4].texte.toStdString();
-    EXPECT_EQ(vus[4].boutons, QStringList{"OK"});
+    EXPECT_EQ(vus[5].titre, QStringLiteral("Erreur"));
+    EXPECT_TRUE(vus[5].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[5].texte.toStdString();
+    EXPECT_EQ(vus[5].boutons, QStringList{"OK"});
 }
 
 // The list view on its own, over 100,000 entries: rows are found, shown and
@@ -726,6 +1085,25 @@ TEST(ListeVue, GrandeListe)
     EXPECT_EQ(image.pixelColor(QPoint(rangee.right() - 3, rangee.center().y()) * image.devicePixelRatio()),
               vue.palette().color(QPalette::Active, QPalette::Highlight));
 
+    // A find narrows to the last ten; closing it keeps the selected entry in view.
+    vue.ouvrirRecherche();
+    QTest::keyClicks(vue.champRecherche(), QStringLiteral("Article 09999"));
+    EXPECT_EQ(liste.rowCount(), 10);
+    EXPECT_EQ(liste.selectionnee(), 99990);
+    QTest::keyClick(vue.champRecherche(), Qt::Key_Escape);
+    EXPECT_EQ(liste.rowCount(), 100000);
+    EXPECT_EQ(liste.selectionnee(), 99990);
+    EXPECT_TRUE(visible(99990));
+
+    // The keys go from the selected entry, also when something else made it
+    // so without moving the cursor.
+    autre->setFocus();
+    liste.selection()->clearCurrentIndex();
+    liste.selection()->select(index(10), QItemSelectionModel::ClearAndSelect);
+    vue.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&vue, Qt::Key_Down);
+    EXPECT_EQ(liste.selectionnee(), 11);
+
     // Rows removed and added: the scroll range follows.
     liste.retirer(0);
     liste.retirer(0);
@@ -774,6 +1152,15 @@ TEST(ListeVue, LEcranSuitLesDeplacements)
         {"retrait en bas, liste au bout", -1, [&] { liste.retirer(liste.taille() - 1); }},
         {"ajout à la fin, liste au bout", -1, [&] { liste.ajouter(entree(2)); }},
         {"défilement", 300, [&] { vue.verticalScrollBar()->setValue(vue.verticalScrollBar()->value() + 3 * h + 5); }},
+        // The same while a find shows some entries only.
+        {"recherche ouverte", 0, [&] { vue.ouvrirRecherche(); QTest::keyClicks(vue.champRecherche(), QStringLiteral("1")); }},
+        {"recherche affinée, au milieu", 200, [&] { QTest::keyClicks(vue.champRecherche(), QStringLiteral("2")); }},
+        {"retrait d'une entrée affichée", 0, [&] { liste.retirer(liste.ligneStockee(4)); }},
+        {"retrait d'une entrée cachée", 0, [&] { liste.retirer(liste.ligneStockee(4) - 1); }},
+        {"ajout affiché, liste au bout", -1, [&] { liste.ajouter({QStringLiteral("Nouvelle 12"), 0}); }},
+        {"ajout caché, liste au bout", -1, [&] { liste.ajouter({QStringLiteral("Nouvelle 3"), 0}); }},
+        {"tout retirer", 10, [&] { liste.retirerAffichees(); }},
+        {"fin de la recherche", 500, [&] { vue.fermerRecherche(); }},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -4,8 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Failures show texts as texts.
+void PrintTo(const QString& texte, std::ostream* sortie);
+void PrintTo(const QString& texte, std::ostream* sortie)
+{
+    *sortie << '"' << texte.toStdString() << '"';
+}
+
 namespace {
 
+using soutien::montrees;
+using soutien::tags;
 using soutien::textes;
 
 void remplir(TListe& liste, const QStringList& textes)
@@ -118,5 +129,247 @@ TEST(Recherche, SansCasseNiAccents)
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.texte) + " dans " + c.libelle);
         EXPECT_EQ(TRecherche(QString::fromUtf8(c.texte)).trouveDans(QString::fromUtf8(c.libelle)), c.trouve);
+    }
+}
+
+namespace {
+
+QString selectionnee(const TListe& liste)
+{
+    const int ligne = liste.selectionnee();
+    return ligne < 0 ? QString() : liste.entree(ligne).texte;
+}
+
+// Model changes a list announces, as "reset", "-first,last" and "+first,last".
+struct Changements {
+    QStringList vus;
+    explicit Changements(TListe& liste)
+    {
+        QObject::connect(&liste, &QAbstractItemModel::modelReset, [this] { vus << "reset"; });
+        QObject::connect(&liste, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int a, int b) {
+            vus << QStringLiteral("-%1,%2").arg(a).arg(b);
+        });
+        QObject::connect(&liste, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int a, int b) {
+            vus << QStringLiteral("+%1,%2").arg(a).arg(b);
+        });
+    }
+};
+
+const QStringList produits = {"Café", "Crème", "thé vert", "CAFE noir", "Chocolat", "café crème", "Eau"};
+
+}  // namespace
+
+TEST(Recherche, LaListeMontreCeQuiContientLeTexte)
+{
+    TListe liste;
+    remplir(liste, produits);
+    liste.selectionner(4);  // Chocolat
+    const struct {
+        const char* texte;
+        QStringList montrees;
+        const char* selection;  // kept while shown, else the first shown
+    } etapes[] = {
+        {"caf", {"Café", "CAFE noir", "café crème"}, "Café"},
+        {"cafe c", {"café crème"}, "café crème"},
+        {"cafe", {"Café", "CAFE noir", "café crème"}, "café crème"},
+        {"creme", {"Crème", "café crème"}, "café crème"},
+        {"zz", {}, ""},
+        {"", produits, "Café"},
+        {"E", {"Café", "Crème", "thé vert", "CAFE noir", "café crème", "Eau"}, "Café"},
+    };
+    for (const auto& e : etapes) {
+        SCOPED_TRACE(e.texte);
+        liste.rechercher(QString::fromUtf8(e.texte));
+        EXPECT_EQ(montrees(liste), e.montrees);
+        EXPECT_EQ(selectionnee(liste), QString::fromUtf8(e.selection));
+        // The list itself keeps every entry, in its order.
+        EXPECT_EQ(textes(liste), produits);
+        for (int i = 0; i < liste.rowCount(); ++i)
+            EXPECT_EQ(liste.ligneAffichee(liste.ligneStockee(i)), i);
+    }
+}
+
+// Typing a text letter by letter narrows what was shown; erasing one scans
+// again: both show what the text typed at once shows.
+TEST(Recherche, FrappeEtEffacementCommeLeTexteEntier)
+{
+    QStringList libelles;
+    for (int i = 0; i < 500; ++i)
+        libelles << QStringLiteral("Article %1 %2").arg(i * 7919 % 997).arg(i % 3 ? "crème" : "Thé");
+    TListe pasAPas, entier;
+    remplir(pasAPas, libelles);
+    remplir(entier, libelles);
+    QString tape;
+    for (const char* lettre : {"1", "2", " ", "c", "r", "è"}) {
+        tape += QString::fromUtf8(lettre);
+        pasAPas.rechercher(tape);
+        entier.rechercher({});
+        entier.rechercher(tape);
+        ASSERT_EQ(montrees(pasAPas), montrees(entier)) << tape.toStdString();
+    }
+    EXPECT_FALSE(montrees(pasAPas).isEmpty());
+    while (!tape.isEmpty()) {
+        tape.chop(1);
+        pasAPas.rechercher(tape);
+        entier.rechercher({});
+        entier.rechercher(tape);
+        ASSERT_EQ(montrees(pasAPas), montrees(entier)) << tape.toStdString();
+    }
+    EXPECT_EQ(montrees(pasAPas), libelles);
+}
+
+TEST(Recherche, UnRechargementFermeLaRecherche)
+{
+    TListe liste;
+    remplir(liste, produits);
+    liste.rechercher(QStringLiteral("caf"));
+    int fermetures = 0;
+    QObject::connect(&liste, &TListe::rechercheFermee, [&] { ++fermetures; });
+    {
+        TListe::Remplissage remplissage(liste);
+        remplissage.ajouter({"Café au lait", 0});
+        remplissage.ajouter({"Lait", 1});
+    }
+    EXPECT_EQ(fermetures, 1);
+    EXPECT_TRUE(liste.recherche().estVide());
+    EXPECT_EQ(montrees(liste), (QStringList{"Café au lait", "Lait"}));
+    liste.rechercher(QStringLiteral("lait"));
+    liste.vider();
+    EXPECT_EQ(fermetures, 2);
+    EXPECT_EQ(liste.rowCount(), 0);
+    // The same text again changes nothing: no reset, selection kept.
+    remplir(liste, produits);
+    liste.rechercher(QStringLiteral("cafe"));
+    liste.selectionnerAffichee(2);
+    Changements changements(liste);
+    liste.rechercher(QStringLiteral("CAFÉ"));
+    EXPECT_TRUE(changements.vus.isEmpty());
+    EXPECT_EQ(selectionnee(liste), QStringLiteral("café crème"));
+    liste.rechercher({});
+    changements.vus.clear();
+    liste.rechercher({});
+    EXPECT_TRUE(changements.vus.isEmpty());
+}
+
+// Entries added and removed while a find is open: the shown rows follow and
+// the model announces only the changes to what is shown.
+TEST(Recherche, AjoutsEtRetraitsPendantUneRecherche)
+{
+    TListe liste;
+    remplir(liste, produits);
+    liste.rechercher(QStringLiteral("caf"));
+    Changements changements(liste);
+
+    liste.retirer(1);                   // Crème, not shown
+    liste.retirer(2);                   // CAFE noir, shown at row 1
+    liste.ajouter({"Eau gazeuse", 7});  // not shown
+    liste.ajouter({"Décaféiné", 8});    // shown at the end
+    EXPECT_EQ(changements.vus, (QStringList{"-1,1", "+2,2"}));
+    EXPECT_EQ(textes(liste), (QStringList{"Café", "thé vert", "Chocolat", "café crème", "Eau", "Eau gazeuse", "Décaféiné"}));
+    EXPECT_EQ(montrees(liste), (QStringList{"Café", "café crème", "Décaféiné"}));
+    EXPECT_EQ(liste.ligneStockee(1), 3);
+    EXPECT_EQ(liste.ligneAffichee(2), -1);
+    liste.rechercher({});
+    EXPECT_EQ(montrees(liste), textes(liste));
+}
+
+TEST(DeplacerElement, ParmiLesEntreesAffichees)
+{
+    // The entry at each shown position moves; the reselection counts shown
+    // entries only; the entry appears in the other list when it matches its find.
+    const struct {
+        int selection;  // shown row
+        QStringList sourceMontree;
+        const char* selectionApres;
+        QStringList cibleMontree;
+    } cas[] = {
+        {0, {"CAFE noir", "café crème"}, "CAFE noir", {"Crème"}},
+        {1, {"Café", "café crème"}, "café crème", {"Crème"}},
+        {2, {"Café", "CAFE noir"}, "CAFE noir", {"Crème", "café crème"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.selection);
+        TAffectation a;
+        TListe source, cible;
+        remplir(source, produits);
+        remplir(cible, {"Crème"});
+        source.rechercher(QStringLiteral("caf"));
+        cible.rechercher(QStringLiteral("crème"));
+        source.selectionnerAffichee(c.selection);
+        const QString deplace = montrees(source).at(c.selection);
+
+        a.DeplacerElement(source, cible);
+
+        EXPECT_EQ(montrees(source), c.sourceMontree);
+        EXPECT_EQ(selectionnee(source), QString::fromUtf8(c.selectionApres));
+        EXPECT_EQ(textes(cible), (QStringList{"Crème", deplace}));
+        EXPECT_EQ(montrees(cible), c.cibleMontree);
+        EXPECT_EQ(textes(source).size(), produits.size() - 1);
+        EXPECT_TRUE(a.bStationModifiee);
+    }
+}
+
+// Moving every shown entry at once is N single moves of the first shown entry,
+// whatever the finds on either side; each list announces one change.
+TEST(DeplacerAffichees, CommeNDeplacementsUnParUn)
+{
+    QStringList dispo, util;
+    for (int i = 0; i < 40; ++i)
+        (i % 3 ? dispo : util) << QStringLiteral("%1 %2").arg(i % 4 ? "Café" : "Thé").arg(i);
+    const struct {
+        const char* nom;
+        const char* rechercheSource;
+        const char* rechercheCible;
+        int selection;
+    } cas[] = {
+        {"sans recherche", "", "", 3},
+        {"recherche dans la source", "café", "", 0},
+        {"recherche des deux côtés", "1", "thé", 5},
+        {"recherche dans la cible", "", "3", -1},
+        {"rien d'affiché", "zz", "", -1},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::array<TAffectation, 2> a;
+        for (TAffectation& x : a) {
+            TCategorieDonnees& cat = x.categorie(TCategorie::Article);
+            for (int i = 0; i < 40; ++i)
+                cat.elements << TEnr_Data{100 + i, 0, i % 5 ? 0 : 500 + i, {}};
+            for (const QString& t : dispo)
+                cat.dispo.ajouter({t, int(t.section(' ', 1).toInt())});
+            for (const QString& t : util)
+                cat.util.ajouter({t, int(t.section(' ', 1).toInt())});
+            cat.dispo.rechercher(QString::fromUtf8(c.rechercheSource));
+            cat.util.rechercher(QString::fromUtf8(c.rechercheCible));
+            cat.dispo.selectionnerAffichee(c.selection);
+            cat.util.selectionnerAffichee(1);
+        }
+        TCategorieDonnees& unParUn = a[0].categorie(TCategorie::Article);
+        const int n = unParUn.dispo.affichees();
+        for (int i = 0; i < n; ++i) {
+            unParUn.dispo.selectionnerAffichee(0);
+            a[0].DeplacerElement(unParUn.dispo, unParUn.util);
+        }
+        TCategorieDonnees& enBloc = a[1].categorie(TCategorie::Article);
+        Changements source(enBloc.dispo), cible(enBloc.util);
+        a[1].DeplacerAffichees(enBloc.dispo, enBloc.util);
+
+        for (const auto& [x, y] : {std::pair{&unParUn.dispo, &enBloc.dispo}, std::pair{&unParUn.util, &enBloc.util}}) {
+            EXPECT_EQ(textes(*y), textes(*x));
+            EXPECT_EQ(tags(*y), tags(*x));
+            EXPECT_EQ(montrees(*y), montrees(*x));
+            EXPECT_EQ(selectionnee(*y), selectionnee(*x));
+        }
+        EXPECT_EQ(a[1].bStationModifiee, n > 0);
+        EXPECT_EQ(a[0].bStationModifiee, n > 0);
+        const TDifference d0 = a[0].difference(), d1 = a[1].difference();
+        EXPECT_EQ(d1[TCategorie::Article].retraits, d0[TCategorie::Article].retraits);
+        EXPECT_EQ(d1[TCategorie::Article].ajouts, d0[TCategorie::Article].ajouts);
+        EXPECT_LE(source.vus.size(), 1);
+        EXPECT_LE(cible.vus.size(), 1);
+        if (n > 0) {
+            EXPECT_EQ(source.vus, QStringList{QStringLiteral("-0,%1").arg(n - 1)});
+            EXPECT_TRUE(enBloc.dispo.selectionnee() < 0);
+        }
     }
 }

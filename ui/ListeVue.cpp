@@ -3,13 +3,16 @@
 #include "model/Liste.h"
 #include "ui/ListeAccessible.h"
 
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 
-TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
+TListeVue::TListeVue(TListe& liste, QWidget* parent)
+    : QAbstractItemView(parent), m_champ(new QLineEdit(this))
 {
     accessibilite::installer();
     setModel(&liste);
@@ -21,6 +24,12 @@ TListeVue::TListeVue(TListe& liste, QWidget* parent) : QAbstractItemView(parent)
     connect(&liste, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int debut, int fin) {
         lignesDeplacees(debut, -(fin - debut + 1));
     });
+
+    // Made with the list, so that while shown it comes right after it in the keyboard order.
+    m_champ->hide();
+    m_champ->installEventFilter(this);
+    connect(m_champ, &QLineEdit::textChanged, &liste, &TListe::rechercher);
+    connect(&liste, &TListe::rechercheFermee, this, &TListeVue::fermerRecherche);
 }
 
 QRect TListeVue::visualRect(const QModelIndex& index) const
@@ -68,12 +77,26 @@ QModelIndex TListeVue::indexAt(const QPoint& point) const
     return ligne < 0 ? QModelIndex() : model()->index(ligne, 0, rootIndex());
 }
 
+void TListeVue::reset()
+{
+    QAbstractItemView::reset();
+    // The scroll range right away, not at the next layout: a selection made
+    // next is scrolled to within it.
+    updateGeometries();
+    accessibilite::signaler(this);
+}
+
 QModelIndex TListeVue::moveCursor(CursorAction action, Qt::KeyboardModifiers)
 {
     const int n = lignes();
     if (n == 0)
         return {};
-    const int courante = currentIndex().isValid() ? currentIndex().row() : 0;
+    // From the selected entry; with none, the cursor enters at the first
+    // entry (at the last for End).
+    const QModelIndexList choisies = selectionModel()->selectedIndexes();
+    if (choisies.isEmpty())
+        return model()->index(action == MoveEnd ? n - 1 : 0, 0, rootIndex());
+    const int courante = choisies.first().row();
     const int parPage = std::max(1, viewport()->height() / m_hauteur);
     int cible = courante;
     switch (action) {
@@ -223,9 +246,13 @@ QItemSelectionModel::SelectionFlags TListeVue::selectionCommand(const QModelInde
 
 void TListeVue::mousePressEvent(QMouseEvent* event)
 {
+    // Another button leaves the entry the keys start from where it is.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QAbstractItemView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton)
-        m_pressionPrincipale = true;
+    m_pressionPrincipale = true;
 }
 
 void TListeVue::mouseDoubleClickEvent(QMouseEvent* event)
@@ -244,12 +271,6 @@ void TListeVue::mouseReleaseEvent(QMouseEvent* event)
         emit clic();
 }
 
-void TListeVue::reset()
-{
-    QAbstractItemView::reset();
-    accessibilite::signaler(this);
-}
-
 void TListeVue::currentChanged(const QModelIndex& courant, const QModelIndex& precedent)
 {
     QAbstractItemView::currentChanged(courant, precedent);
@@ -266,4 +287,132 @@ void TListeVue::focusInEvent(QFocusEvent* event)
 {
     QAbstractItemView::focusInEvent(event);
     accessibilite::focusRecu(this);
+}
+
+void TListeVue::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modificateurs = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modificateurs == Qt::NoModifier) {
+            emit validation();
+            return;
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (modificateurs == Qt::ControlModifier || modificateurs == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            emit deplacementClavier(event->key() == Qt::Key_Left ? Qt::LeftArrow : Qt::RightArrow,
+                                    modificateurs & Qt::ShiftModifier);
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        // The keys go from the selected entry; with none, the first key selects
+        // where the cursor enters, even when that row is already the current one.
+        const QModelIndexList choisies = selectionModel()->selectedIndexes();
+        if (choisies.isEmpty())
+            selectionModel()->clearCurrentIndex();
+        else if (currentIndex() != choisies.first())
+            selectionModel()->setCurrentIndex(choisies.first(), QItemSelectionModel::NoUpdate);
+        break;
+    }
+    case Qt::Key_Escape:
+        if (m_champ->isVisible()) {
+            fermerRecherche();
+            return;
+        }
+        break;
+    case Qt::Key_F10:
+        // The menu key of keyboards that have none.
+        if (modificateurs == Qt::ShiftModifier) {
+            const QPoint place = visualRect(currentIndex()).center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, place, viewport()->mapToGlobal(place));
+            QCoreApplication::sendEvent(viewport(), &menu);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (event->matches(QKeySequence::Find)) {
+        ouvrirRecherche();
+        return;
+    }
+    QAbstractItemView::keyPressEvent(event);
+}
+
+bool TListeVue::eventFilter(QObject* objet, QEvent* event)
+{
+    if (objet != m_champ || event->type() != QEvent::KeyPress)
+        return QAbstractItemView::eventFilter(objet, event);
+    auto* touche = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modificateurs = touche->modifiers() & ~Qt::KeypadModifier;
+    switch (touche->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The field keeps the focus while these act on the list.
+        if (modificateurs != Qt::NoModifier)
+            return false;
+        keyPressEvent(touche);
+        return true;
+    case Qt::Key_Escape:
+        fermerRecherche();
+        return true;
+    default:
+        break;
+    }
+    if (touche->matches(QKeySequence::Find)) {
+        m_champ->selectAll();
+        return true;
+    }
+    return false;
+}
+
+void TListeVue::ouvrirRecherche()
+{
+    if (!m_champ->isVisible()) {
+        m_champ->setAccessibleName(QStringLiteral("Rechercher dans %1").arg(accessibleName()));
+        // The rows end above the field: none is hidden under it.
+        setViewportMargins(0, 0, 0, m_champ->sizeHint().height());
+        placerChamp();
+        m_champ->show();
+    }
+    m_champ->setFocus(Qt::ShortcutFocusReason);
+    m_champ->selectAll();
+}
+
+void TListeVue::fermerRecherche()
+{
+    if (m_champ->isHidden())
+        return;
+    if (m_champ->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    m_champ->hide();
+    setViewportMargins(0, 0, 0, 0);
+    m_champ->clear();
+}
+
+void TListeVue::resizeEvent(QResizeEvent* event)
+{
+    QAbstractItemView::resizeEvent(event);
+    if (m_champ->isVisible())
+        placerChamp();
+}
+
+void TListeVue::placerChamp()
+{
+    const QRect interieur = contentsRect();
+    const int hauteur = m_champ->sizeHint().height();
+    m_champ->setGeometry(interieur.left(), interieur.bottom() + 1 - hauteur, interieur.width(), hauteur);
 }

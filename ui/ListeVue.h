@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 
+class QLineEdit;
 class TListe;
 
 // A flat list as the window shows it, over a list of the model and its
@@ -9,7 +10,9 @@ class TListe;
 // costs the same as between lists of ten (Qt's list and tree views lay every
 // row out again after each insertion or removal). A click on the empty area
 // keeps the selected entry; clicks and double-clicks of the primary button are
-// reported wherever they land, a double-click as one click then a double-click.
+// reported wherever they land, a double-click as one click then a double-click,
+// and so are the keys that act on the list. Ctrl+F opens a find field over
+// the list's bottom edge, inside its frame.
 class TListeVue : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -18,11 +21,21 @@ public:
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint& point) const override;
-    void reset() override;  // tells a screen reader too, as the three below
+    void reset() override;  // tells a screen reader too, as currentChanged and the others below
+
+    // Shows the find field, if needed, and gives it the focus.
+    void ouvrirRecherche();
+    // Hides it and shows every entry again; the list keeps the focus it had.
+    void fermerRecherche();
+    QLineEdit* champRecherche() const { return m_champ; }
 
 signals:
     void clic();
     void doubleClic();
+    // Return or Enter, in the list or in its find field.
+    void validation();
+    // Ctrl+Left or Ctrl+Right; with Shift, for every entry shown.
+    void deplacementClavier(Qt::ArrowType sens, bool toutes);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -40,6 +53,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
     // What a screen reader is told (ui/ListeAccessible.h).
     void currentChanged(const QModelIndex& courant, const QModelIndex& precedent) override;
     void selectionChanged(const QItemSelection& choisies, const QItemSelection& retirees) override;
@@ -50,7 +66,9 @@ private:
     int ligneA(int y) const;  // the row at height y of the viewport, -1 past the end
     // Rows inserted (nombre > 0) or removed (nombre < 0) at debut.
     void lignesDeplacees(int debut, int nombre);
+    void placerChamp();
 
+    QLineEdit* m_champ;
     int m_hauteur = 1;
     bool m_pressionPrincipale = false;
 };

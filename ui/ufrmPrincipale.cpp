@@ -43,6 +43,22 @@ const TProgression::Textes progressionCopie{QStringLiteral("Copie de la configur
                                             QStringLiteral("Copie de la configuration…"),
                                             QStringLiteral("Configurations écrites")};
 
+// What the context menu of an item list offers, and the question before more than one entry moves.
+QString texteDeplacerAffichees(bool ajout, int nombre)
+{
+    if (nombre == 1)
+        return ajout ? QStringLiteral("Ajouter l'entrée affichée") : QStringLiteral("Retirer l'entrée affichée");
+    return (ajout ? QStringLiteral("Ajouter les %1 entrées affichées") : QStringLiteral("Retirer les %1 entrées affichées"))
+        .arg(nombre);
+}
+
+QString questionDeplacerAffichees(bool ajout, int nombre)
+{
+    return (ajout ? QStringLiteral("Voulez-vous ajouter les %1 entrées affichées à la liste « Utilisé » ?")
+                  : QStringLiteral("Voulez-vous retirer les %1 entrées affichées de la liste « Utilisé » ?"))
+        .arg(nombre);
+}
+
 // The busy pointer while database work runs, the normal one while a dialog waits.
 class Curseur {
 public:
@@ -147,6 +163,11 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(btnValider, &QPushButton::clicked, this, [this] { executer([this] { btnValiderClick(); }); });
     connect(btnQuitter, &QPushButton::clicked, this, [this] { executer([this] { btnQuitterClick(); }); });
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
+    // Return is a click on the selected entry; with none there is nothing to click.
+    connect(tvStation, &TListeVue::validation, this, [this] {
+        if (m_pda.donnees.tvStation.selectionnee() >= 0)
+            executer([this] { tvStationClick(); });
+    });
 
     mnuStation = new QMenu(this);
     mnuStation->setObjectName(QStringLiteral("mnuStation"));
@@ -183,14 +204,44 @@ void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
     ajouter->setAccessibleName(QStringLiteral("Ajouter (%1)").arg(legende));
     supprimer->setAccessibleName(QStringLiteral("Retirer (%1)").arg(legende));
 
-    const auto versUtil = [this, &cat] { deplacer(cat.dispo, cat.util); };
-    const auto versDispo = [this, &cat] { deplacer(cat.util, cat.dispo); };
-    connect(ajouter, &QAbstractButton::clicked, this, versUtil);
-    connect(dispo, &TListeVue::doubleClic, this, versUtil);
-    connect(supprimer, &QAbstractButton::clicked, this, versDispo);
-    connect(util, &TListeVue::doubleClic, this, versDispo);
+    connect(ajouter, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.dispo, cat.util); });
+    connect(supprimer, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.util, cat.dispo); });
+    lierListe(dispo, cat.dispo, cat.util, true);
+    lierListe(util, cat.util, cat.dispo, false);
 
     pc001->addTab(page, legende);
+}
+
+void TfrmPrincipale::lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout)
+{
+    // The key that points to the other list: right from "Disponible", left from "Utilisé".
+    const Qt::ArrowType versCible = ajout ? Qt::RightArrow : Qt::LeftArrow;
+    const auto unSeul = [this, &source, &cible] { deplacer(source, cible); };
+    connect(vue, &TListeVue::doubleClic, this, unSeul);
+    connect(vue, &TListeVue::validation, this, unSeul);
+    connect(vue, &TListeVue::deplacementClavier, this, [=, this, &source, &cible](Qt::ArrowType sens, bool toutes) {
+        if (sens != versCible)
+            return;
+        if (toutes)
+            deplacerAffichees(source, cible, ajout);
+        else
+            deplacer(source, cible);
+    });
+
+    // One menu for the list's whole life: its action asks a question in a
+    // dialog of its own, while the menu is still closing.
+    auto* menu = new QMenu(vue);
+    QAction* action = menu->addAction(QString());
+    connect(action, &QAction::triggered, this, [=, this, &source, &cible] { deplacerAffichees(source, cible, ajout); });
+    vue->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vue, &QWidget::customContextMenuRequested, this, [=, &source](QPoint place) {
+        const int nombre = source.affichees();
+        action->setText(texteDeplacerAffichees(ajout, nombre));
+        action->setEnabled(nombre > 0);
+        menu->popup(vue->viewport()->mapToGlobal(place));
+        // Return takes it at once, and a screen reader reads it.
+        menu->setActiveAction(nombre > 0 ? action : nullptr);
+    });
 }
 
 void TfrmPrincipale::FormCreate()
@@ -388,6 +439,14 @@ void TfrmPrincipale::avancer(const TProgression::Textes& textes, qsizetype seuil
     if (!m_progression)
         m_progression = std::make_unique<TProgression>(this, textes);
     m_progression->avancer(faits, total);
+}
+
+void TfrmPrincipale::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
+{
+    const int nombre = source.affichees();
+    if (nombre > 1 && !demander(questionDeplacerAffichees(ajout, nombre)))
+        return;
+    executer([&] { m_pda.donnees.DeplacerAffichees(source, cible); });
 }
 
 template <class Gestionnaire>

@@ -32,6 +32,8 @@ protected:
 
 private:
     void construirePage(TCategorieDonnees& cat);
+    // Double-click, keys and context menu of an item list; ajout for "Disponible".
+    void lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout);
 
     void FormCreate();
     void FormClose();
@@ -54,6 +56,8 @@ private:
     void mnuCopierVersClick();
     // Asks with the totals, then writes each target in a transaction of its own.
     void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
+    // Every entry source shows, after a question when there is more than one.
+    void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>

@@ -1,0 +1,129 @@
+// The real program on a real X server with a window manager, driven by the
+// keyboard alone (xdotool), as an operator without a mouse works: moves, a
+// find, the context menu, the questions, a station switch and the saves.
+// Runs under xvfb-run.
+
+#include "ServeurPrive.h"
+
+#include "soutien/SessionX.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using soutien::xdotool;
+
+class Clavier : public testing::Test {
+protected:
+    static void SetUpTestSuite() { gestionnaire = std::make_unique<soutien::GestionnaireFenetres>(); }
+    static void TearDownTestSuite() { gestionnaire.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "à lancer sous xvfb-run";
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Nord')",
+            "INSERT INTO STATION VALUES (2, 'Sud')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (4, 'Café')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (5, 'Crème')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (6, 'Crèmerie')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (7, 'CAFE NOIR')",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PROGRAMDATA"),
+                   serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        programme.setProcessEnvironment(env);
+        programme.setProcessChannelMode(QProcess::ForwardedChannels);
+    }
+    void TearDown() override
+    {
+        if (programme.state() != QProcess::NotRunning) {
+            programme.kill();
+            programme.waitForFinished();
+        }
+    }
+
+    void demarrer()
+    {
+        programme.start(QStringLiteral(PROGRAMME), {});
+        ASSERT_TRUE(programme.waitForStarted());
+        principale = soutien::fenetreX(QStringLiteral("Configuration"));
+        xdotool({"windowactivate", "--sync", principale});
+    }
+    // Keys in turn, to the window that has the keyboard.
+    void touches(const QStringList& suite) { xdotool(QStringList{"key", "--delay", "60"} + suite); }
+    void taper(const QString& texte) { xdotool({"type", "--delay", "60", texte}); }
+    // "Oui" to the question the last key asked, with its mnemonic; then the
+    // keys go to the window again, once the question is gone.
+    void repondreOui(bool fin = false)
+    {
+        const QString question = soutien::fenetreX(QStringLiteral("Confirmer"));
+        xdotool({"windowactivate", "--sync", question, "key", "o"});
+        if (fin)
+            return;
+        for (int i = 0; i < 400 && soutien::fenetresX(programme.processId()) > 1; ++i)
+            QThread::msleep(50);
+        xdotool({"windowactivate", "--sync", principale});
+    }
+
+    QTemporaryDir programData;
+    QProcess programme;
+    QString principale;
+    static std::unique_ptr<soutien::GestionnaireFenetres> gestionnaire;
+};
+
+std::unique_ptr<soutien::GestionnaireFenetres> Clavier::gestionnaire;
+
+}  // namespace
+
+TEST_F(Clavier, ToutAuClavier)
+{
+    demarrer();
+    // The focus starts on Quitter: Valider, the stations, the tabs, "Disponible".
+    touches({"Tab", "Tab", "Tab", "Tab"});
+
+    // Find "creme", the second match, Return: Crèmerie is used.
+    touches({"ctrl+f"});
+    taper(QStringLiteral("creme"));
+    touches({"Down", "Return", "Escape"});
+    // In "Utilisé", S1 (selected since the load) goes back.
+    touches({"Tab", "ctrl+Left"});
+    // Back in "Disponible": find the two cafés, back from the field to the
+    // list, and move them through the menu key, after the question.
+    touches({"shift+Tab", "ctrl+f"});
+    taper(QStringLiteral("caf"));
+    touches({"shift+Tab", "Menu"});
+    soutien::attendreFenetresX(programme.processId(), 2);
+    touches({"Return"});
+    repondreOui();
+    // Valider: past "Utilisé" and Quitter; "Oui" saves configuration 10.
+    touches({"Escape", "Tab", "Tab", "Tab", "Return"});
+    repondreOui();
+
+    // Valider keeps the focus; Tab to the stations, Down to "Sud", Return shows it.
+    // Its seven sectors are available: all of them move, after the question.
+    touches({"Tab", "Down", "Return", "Tab", "Tab", "ctrl+shift+Right"});
+    repondreOui();
+    // Quitter asks before leaving; "Oui" saves configuration 20.
+    touches({"Tab", "Tab", "Return"});
+    repondreOui(true);
+    ASSERT_TRUE(programme.waitForFinished(10000));
+    EXPECT_EQ(programme.exitCode(), 0);
+
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{4, 6, 7}));
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
+}
