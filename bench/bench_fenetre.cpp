@@ -14,6 +14,7 @@
 #include "Commun.h"
 
 #include "demarrage/Demarrage.h"
+#include "soutien/Bureau.h"
 #include "soutien/SessionX.h"
 #include "soutien/SoutienFenetre.h"
 #include "ui/ufrmPrincipale.h"
@@ -185,12 +186,13 @@ struct Empreinte {
 // The real program as a child, against a server, ended with the benchmark.
 class Programme {
 public:
-    // Offscreen, or on the X server of DISPLAY (a window manager running).
-    Programme(const Banc& serveur, bool surX) : m_donnees(serveur)
+    // Offscreen, or on the X server of DISPLAY in a desktop with its
+    // accessibility bridge on, as a screen reader has it.
+    Programme(const Banc& serveur, const soutien::Bureau* bureau) : m_donnees(serveur)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = bureau ? bureau->environnement() : QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PROGRAMDATA"), m_donnees.chemin());
-        if (surX)
+        if (bureau)
             env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         else
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -292,11 +294,11 @@ private:
 // The real program against this server, offscreen or on the X server, until it
 // has loaded and gone idle; then its peak resident size, and SIGTERM.
 Empreinte empreinteProgramme(const Banc& serveur, fb::Connexion& surveillance, qint64 lignesAttendues,
-                             bool surX = false)
+                             const soutien::Bureau* bureau = nullptr)
 {
-    Programme programme(serveur, surX);
+    Programme programme(serveur, bureau);
     double secondes = programme.attendreRepos(surveillance, lignesAttendues);
-    if (surX)
+    if (bureau)
         secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
     const long picKo = programme.picKo();
     programme.terminerParSigterm();
@@ -334,13 +336,26 @@ ArticleCherche articleACherche(const TCategorieDonnees& articles)
     throw std::runtime_error("aucun libellé d'article propre à un seul article");
 }
 
-// The real program on the X server, driven by its keys as an operator would:
-// loaded and idle, then a find typed in "Disponible" of the article page, until
-// idle again. Return then moves what it shows, and Alt+F4 with "Oui" saves that:
-// the detail row of that very article in the database shows the find was open.
+// A list of the program read by the screen reader of the tests, in the desktop.
+void lireAuLecteur(const soutien::Bureau& bureau, const QString& liste)
+{
+    QProcess lecteur;
+    lecteur.setProcessEnvironment(bureau.environnement());
+    soutien::lancerLecteur(lecteur, {liste});
+    if (!lecteur.waitForFinished(60000) || lecteur.exitStatus() != QProcess::NormalExit || lecteur.exitCode() != 0)
+        throw std::runtime_error("le lecteur d'écran ne lit pas « " + liste.toStdString() +
+                                 " » : " + lecteur.readAllStandardError().toStdString());
+}
+
+// The real program on the X server, its accessibility bridge on and a screen
+// reader reading it, driven by its keys as an operator would: loaded and idle,
+// then a find typed in "Disponible" of the article page, until idle again.
+// Return then moves what it shows, and Alt+F4 with "Oui" saves that: the
+// detail row of that very article in the database shows the find was open.
 // The row is deleted again.
-EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, fb::Connexion& surveillance, qint64 lignesAttendues,
-                                          qint64 configuration, const ArticleCherche& article)
+EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, const soutien::Bureau& bureau,
+                                          fb::Connexion& surveillance, qint64 lignesAttendues, qint64 configuration,
+                                          const ArticleCherche& article)
 {
     const auto lignesDeLArticle = [&] {
         return entiers(surveillance, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE "
@@ -352,9 +367,11 @@ EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, fb::Connexion& su
     if (lignesDeLArticle() != 0)
         throw std::runtime_error("l'article cherché est déjà utilisé");
     EmpreinteRecherche e;
-    Programme programme(serveur, true);
+    Programme programme(serveur, &bureau);
     programme.attendreRepos(surveillance, lignesAttendues);
-    e.avant.secondes = programme.attendreFenetreX(surveillance, lignesAttendues);
+    programme.attendreFenetreX(surveillance, lignesAttendues);
+    lireAuLecteur(bureau, QStringLiteral("Utilisé (Secteur)"));
+    e.avant.secondes = programme.attendreRepos(surveillance, lignesAttendues);
     e.avant.picMio = programme.picKo() / 1024.0;
     soutien::xdotool({"windowactivate", "--sync", soutien::fenetreX(QStringLiteral("Configuration"))});
     // From Quitter: Valider, the stations, the tabs; two pages on; "Disponible".
@@ -825,11 +842,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     // The same on the X server, with a find typed in the article list.
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         throw std::runtime_error("pas de serveur X (DISPLAY) : lancer par scripts/bench.sh");
-    auto gestionnaire = std::make_unique<soutien::GestionnaireFenetres>();
-    const Empreinte videX = empreinteProgramme(banc2, surveillance2, 0, true);
+    auto bureau = std::make_unique<soutien::Bureau>();
+    const Empreinte videX = empreinteProgramme(banc2, surveillance2, 0, bureau.get());
     afficher(*pda, premiere);
-    const EmpreinteRecherche rechercheX = empreinteAvecRecherche(
-        banc, pda->dbZelvor, elements, premiere, articleACherche(pda->donnees.categorie(TCategorie::Article)));
+    const EmpreinteRecherche rechercheX =
+        empreinteAvecRecherche(banc, *bureau, pda->dbZelvor, elements, premiere,
+                               articleACherche(pda->donnees.categorie(TCategorie::Article)));
     pda.reset();
 
     // Ten times the articles on the second server.
@@ -839,9 +857,10 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     pda2->dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
     pda2->ChargerStations();
     const qint64 premiere2 = pda2->donnees.lstStation.at(0).IDPDAC;
-    const EmpreinteRecherche rechercheX2 = empreinteAvecRecherche(
-        banc2, surveillance2, elements2, premiere2, articleACherche(pda2->donnees.categorie(TCategorie::Article)));
-    gestionnaire.reset();
+    const EmpreinteRecherche rechercheX2 =
+        empreinteAvecRecherche(banc2, *bureau, surveillance2, elements2, premiere2,
+                               articleACherche(pda2->donnees.categorie(TCategorie::Article)));
+    bureau.reset();
     const Empreinte programme2 = empreinteProgramme(banc2, surveillance2, elements2);
     const ProgramData donnees2(banc2);
     Reponses reponses2;
@@ -926,7 +945,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
         ligneValeur(QStringLiteral("  (pic − pic à vide) par élément, recherche ouverte"), parElementX(e.rechercheMio, n),
                     QStringLiteral("octets"));
     };
-    ecrire(QStringLiteral("Le même sur le serveur X (DISPLAY=%1), conduit au clavier :")
+    ecrire(QStringLiteral("Le même sur le serveur X (DISPLAY=%1), pont d'accessibilité actif et lu par un lecteur d'écran, conduit au clavier :")
                .arg(qEnvironmentVariable("DISPLAY")));
     ligneValeur(QStringLiteral("  base sans station (prêt en %1 s)").arg(videX.secondes, 0, 'f', 1), videX.picMio,
                 QStringLiteral("Mio"));
@@ -1016,7 +1035,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     const QString octets = QStringLiteral("octets");
     objectif(QStringLiteral("Mémoire du programme ≤ 300 octets par élément"), parElement(programme, elements), 300,
              octets);
-    objectif(QStringLiteral("Mémoire, serveur X, recherche ouverte ≤ 160 octets par élément"),
+    objectif(QStringLiteral("Mémoire, X, accessibilité active, recherche ouverte ≤ 160 octets par élément"),
              parElementX(rechercheX.rechercheMio, elements), 160, octets);
     objectif(QStringLiteral("Dix fois les articles : ChargerConfiguration seule ≤ 11 ×"),
              rapport(chargements2.seule, chargements.seule.temps.mediane()), 11, fois);

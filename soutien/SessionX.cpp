@@ -1,6 +1,7 @@
 #include "soutien/SessionX.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 
 #include <stdexcept>
@@ -58,35 +59,6 @@ void attendreFenetresX(qint64 pid, int nombre)
         if (chrono.elapsed() > 20000)
             throw std::runtime_error("le programme ne montre pas " + std::to_string(nombre) + " fenêtres");
         QThread::msleep(50);
-    }
-}
-
-GestionnaireFenetres::GestionnaireFenetres()
-{
-    m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!m_openbox.waitForStarted())
-        throw std::runtime_error("openbox ne démarre pas");
-    // Ready once it answers for the desktops: a window mapped before that may
-    // stay unmanaged, never shown.
-    QElapsedTimer chrono;
-    chrono.start();
-    for (;;) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")});
-        if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return;
-        if (chrono.elapsed() > 20000 || m_openbox.state() != QProcess::Running)
-            throw std::runtime_error("openbox ne gère pas l'écran");
-        QThread::msleep(20);
-    }
-}
-
-GestionnaireFenetres::~GestionnaireFenetres()
-{
-    m_openbox.terminate();
-    if (!m_openbox.waitForFinished(5000)) {
-        m_openbox.kill();
-        m_openbox.waitForFinished();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Lecteur.h"
 
+#include "soutien/Bureau.h"
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -7,14 +9,6 @@
 #include <csignal>
 
 #include <sys/prctl.h>
-
-namespace {
-
-const QString script = QStringLiteral(DOSSIER_SOURCES "/tests/lecteur.py");
-// Debian's, which has pyatspi.
-const QString python = QStringLiteral("/usr/bin/python3");
-
-}  // namespace
 
 QStringList Lecture::noms() const
 {
@@ -36,7 +30,7 @@ QStringList Lecture::avec(const QString& etat) const
 Lecture lire(const QString& liste)
 {
     QProcess p;
-    p.start(python, {script, liste});
+    soutien::lancerLecteur(p, {liste});
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         p.kill();
         p.waitForFinished();
@@ -65,7 +59,7 @@ Ecoute::Ecoute(const QString& liste)
     m_lecteur.setReadChannel(QProcess::StandardOutput);
     // It would listen on forever if the test died first.
     m_lecteur.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_lecteur.start(python, {script, QStringLiteral("--ecouter"), liste});
+    soutien::lancerLecteur(m_lecteur, {QStringLiteral("--ecouter"), liste});
     if (!attendre(QStringLiteral("prêt"), 40000))
         ADD_FAILURE() << "lecteur.py --ecouter " << liste.toStdString() << " : "
                       << m_lecteur.readAllStandardError().toStdString();

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a screen reader reads and hears of a running program, through
-// tests/lecteur.py on the accessibility bus of the desktop the test runs in
+// soutien/lecteur.py on the accessibility bus of the desktop the test runs in
 // (tests/dans_un_bureau.cpp).
 //
 //     const Lecture l = lire(QStringLiteral("Utilisé (Secteur)"));

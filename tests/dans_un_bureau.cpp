@@ -1,9 +1,9 @@
-// Runs a command in a desktop of its own (tests/Bureau.h) on the X server of
+// Runs a command in a desktop of its own (soutien/Bureau.h) on the X server of
 // DISPLAY, and ends with its status once the desktop is stopped:
 //
 //     xvfb-run -a dans_un_bureau COMMAND [ARGUMENT...]
 
-#include "Bureau.h"
+#include "soutien/Bureau.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
         return 2;
     }
     try {
-        Bureau bureau;
+        soutien::Bureau bureau;
         QProcess commande;
         commande.setProcessEnvironment(bureau.environnement());
         commande.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -1,7 +1,7 @@
 // The lists as a screen reader sees them through Qt's accessibility: the list
 // and its entries, and the events that have the reader announce the current
 // entry. Qt sends events only while its bridge to readers is active, so this
-// runs on X in a desktop with an accessibility bus (tests/Bureau.h); what a
+// runs on X in a desktop with an accessibility bus (soutien/Bureau.h); what a
 // reader reads from that bus of the real program is in test_lecteur.cpp.
 
 #include "model/Affectation.h"

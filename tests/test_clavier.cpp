@@ -1,8 +1,9 @@
 // The real program on a real X server with a window manager, driven by the
 // keyboard alone (xdotool), as an operator without a mouse works: moves, a
 // find, the context menu, the questions, a station switch and the saves.
-// Runs under xvfb-run.
+// Runs in a desktop of its own (tests/dans_un_bureau.cpp).
 
+#include "ProgrammeReel.h"
 #include "ServeurPrive.h"
 
 #include "soutien/SessionX.h"
@@ -21,9 +22,6 @@ using soutien::xdotool;
 
 class Clavier : public testing::Test {
 protected:
-    static void SetUpTestSuite() { gestionnaire = std::make_unique<soutien::GestionnaireFenetres>(); }
-    static void TearDownTestSuite() { gestionnaire.reset(); }
-
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "à lancer sous xvfb-run";
@@ -42,26 +40,11 @@ protected:
             "INSERT INTO ARTICLE_SECTEUR VALUES (7, 'CAFE NOIR')",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
         });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PROGRAMDATA"),
-                   serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        programme.setProcessEnvironment(env);
-        programme.setProcessChannelMode(QProcess::ForwardedChannels);
-    }
-    void TearDown() override
-    {
-        if (programme.state() != QProcess::NotRunning) {
-            programme.kill();
-            programme.waitForFinished();
-        }
     }
 
     void demarrer()
     {
-        programme.start(QStringLiteral(PROGRAMME), {});
-        ASSERT_TRUE(programme.waitForStarted());
-        principale = soutien::fenetreX(QStringLiteral("Configuration"));
+        principale = reel.demarrer();
         xdotool({"windowactivate", "--sync", principale});
     }
     // Keys in turn, to the window that has the keyboard.
@@ -80,13 +63,10 @@ protected:
         xdotool({"windowactivate", "--sync", principale});
     }
 
-    QTemporaryDir programData;
-    QProcess programme;
+    ProgrammeReel reel;
+    QProcess& programme = reel.processus;
     QString principale;
-    static std::unique_ptr<soutien::GestionnaireFenetres> gestionnaire;
 };
-
-std::unique_ptr<soutien::GestionnaireFenetres> Clavier::gestionnaire;
 
 }  // namespace
 

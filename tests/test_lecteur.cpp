@@ -1,9 +1,12 @@
 // The real program read from the accessibility bus as a screen reader reads
-// it (tests/lecteur.py), in a desktop of the test's own (tests/Bureau.h),
+// it (soutien/lecteur.py), in a desktop of the test's own (soutien/Bureau.h),
 // driven by mouse and keyboard from outside (xdotool).
 
 #include "Lecteur.h"
 #include "Outils.h"
+#include "ProgrammeReel.h"
+
+#include "soutien/SessionX.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,17 +15,7 @@
 
 namespace {
 
-void xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString() << " : "
-                      << p.readAllStandardError().toStdString();
-    }
-}
+using soutien::xdotool;
 
 // A click (or two) in the middle of an entry, where the reader says it is on the screen.
 void cliquer(const EntreeLue& entree, int fois = 1)
@@ -52,23 +45,10 @@ protected:
             "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
         });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PROGRAMDATA"),
-                   serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        programme.setProcessEnvironment(env);
-        programme.setProcessChannelMode(QProcess::ForwardedChannels);
-        programme.start(QStringLiteral(PROGRAMME), {});
-        ASSERT_TRUE(programme.waitForStarted());
-    }
-    void TearDown() override
-    {
-        programme.kill();
-        programme.waitForFinished();
+        reel.demarrer();
     }
 
-    QTemporaryDir programData;
-    QProcess programme;
+    ProgrammeReel reel;
 };
 
 }  // namespace

@@ -3,9 +3,11 @@
 // reads it. Runs in a desktop of its own (tests/dans_un_bureau.cpp).
 
 #include "Lecteur.h"
+#include "ProgrammeReel.h"
 #include "ServeurPrive.h"
 
 #include "db/Firebird.h"
+#include "soutien/SessionX.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,23 +29,10 @@ qint64 attachements(qint64 pid)
         .value(0);
 }
 
-QString xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        p.kill();
-        ADD_FAILURE() << "xdotool " << arguments.join(' ').toStdString() << " : " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
-}
+using soutien::xdotool;
 
 // The window of that title, once it is shown.
-QString fenetre(const QString& titre)
-{
-    return xdotool({"search", "--sync", "--onlyvisible", "--name", '^' + titre + '$'}).section('\n', 0, 0);
-}
+QString fenetre(const QString& titre) { return soutien::fenetreX(titre); }
 
 // True once cond() holds, polled for up to delai milliseconds.
 bool attendre(const std::function<bool()>& cond, int delai)
@@ -71,12 +60,8 @@ protected:
             "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
         });
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PROGRAMDATA"),
-                   serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        programme.setProcessEnvironment(env);
-        programme.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A case may have pointed it elsewhere.
+        serveur::ecrireConfiguration(reel.programData(), serveur::adresse(), serveur::motDePasse());
     }
     void TearDown() override
     {
@@ -87,14 +72,7 @@ protected:
     }
 
     // Starts the program and waits for its window; returns the window's id.
-    QString demarrer()
-    {
-        programme.start(QStringLiteral(PROGRAMME), {});
-        EXPECT_TRUE(programme.waitForStarted());
-        const QString id = fenetre(QStringLiteral("Configuration"));
-        EXPECT_FALSE(id.isEmpty());
-        return id;
-    }
+    QString demarrer() { return reel.demarrer(); }
 
     // Starts the program and double-clicks the first "Disponible" sector: a
     // move is pending, as a screen reader reads the lists.
@@ -119,8 +97,8 @@ protected:
         ASSERT_FALSE(fenetre(QStringLiteral("Confirmer")).isEmpty());
     }
 
-    QTemporaryDir programData;
-    QProcess programme;
+    ProgrammeReel reel;
+    QProcess& programme = reel.processus;
 };
 
 // The private server stopped (SIGSTOP) for the life of this object: every
@@ -183,7 +161,7 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
     QTcpServer muet;
     ASSERT_TRUE(muet.listen(QHostAddress::LocalHost));
     const auto connecterAuMuet = [&](const char* executable, const QStringList& arguments) {
-        serveur::ecrireConfiguration(programData.path(), "127.0.0.1/" + QString::number(muet.serverPort()),
+        serveur::ecrireConfiguration(reel.programData(), "127.0.0.1/" + QString::number(muet.serverPort()),
                                      serveur::motDePasse());
         programme.start(QString::fromLocal8Bit(executable), arguments);
         ASSERT_TRUE(programme.waitForStarted());

@@ -1,4 +1,4 @@
-#include "Bureau.h"
+#include "soutien/Bureau.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+namespace soutien {
 namespace {
 
 // Each in a process group of its own, led by a shell that ends the whole
@@ -105,3 +106,10 @@ QProcessEnvironment Bureau::environnement() const
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     return env;
 }
+
+void lancerLecteur(QProcess& p, const QStringList& arguments)
+{
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(DOSSIER_SOURCES "/soutien/lecteur.py")} + arguments);
+}
+
+}  // namespace soutien

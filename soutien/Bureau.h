@@ -8,10 +8,13 @@
 // killed with the process that made it.
 //
 // Tests run in one through tests/dans_un_bureau.cpp; what a reader reads
-// there is in tests/Lecteur.h.
+// there is in tests/Lecteur.h. The benchmark runs the program in one to
+// measure it with its accessibility bridge on.
 
 #include <QProcess>
 #include <QTemporaryDir>
+
+namespace soutien {
 
 class Bureau {
 public:
@@ -29,3 +32,9 @@ private:
     QProcess m_lanceur;
     QString m_adresseSession;
 };
+
+// Starts the screen reader of the tests and the benchmark on p, with p's
+// environment: soutien/lecteur.py, run by Debian's Python, which has pyatspi.
+void lancerLecteur(QProcess& p, const QStringList& arguments);
+
+}  // namespace soutien
