@@ -4,6 +4,7 @@
 #include "demarrage/MotDePasse.h"
 
 #include <firebird/Interface.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -328,6 +329,26 @@ ProgramData::ProgramData(const Banc& serveur)
     f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
                 .arg(serveur.adresse(), versHexadecimal(brouiller(serveur.motDePasse)))
                 .toUtf8());
+}
+
+int lancerBanc(int argc, char** argv, const char* nom, const std::function<int(const Banc&)>& banc)
+{
+    arreterSurSignal();
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() < 3 || arguments.size() > 4) {
+        std::fprintf(stderr, "usage : %s DOSSIER PORT [ESSAIS]   (mot de passe dans FB_MOTDEPASSE)\n", nom);
+        return 2;
+    }
+    try {
+        Banc b(arguments[1], arguments[2]);
+        if (arguments.size() == 4)
+            b.essais = std::max(1, arguments[3].toInt());
+        return banc(b);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s : %s\n", nom, e.what());
+        return 1;
+    }
 }
 
 Script::Script(const QStringList& instructions)

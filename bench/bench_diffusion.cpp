@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-#include <firebird/Interface.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,59 +75,6 @@ void ajouterConfigurations(fb::Connexion& c)
     restaurerCibles(c);
 }
 
-// The statements in one transaction of the program's kind, through the client
-// library's interfaces directly, none of the program's layers in between, in
-// the fastest way found: EXECUTE BLOCK of as many as the server takes (250
-// statements, under its 256 contexts; 60,000 bytes). IAttachment::execute for
-// each statement took 2.3 to 3.8 times as long.
-void executerBrut(fb::Connexion& c, const QStringList& instructions)
-{
-    using namespace Firebird;
-    IMaster* master = c.bibliotheque().master();
-    IAttachment* attachement = c.attachement();
-    ThrowStatusWrapper st(master->getStatus());
-    ITransaction* transaction = nullptr;
-    try {
-        IXpbBuilder* tpb = master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-        for (int tag : {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait})
-            tpb->insertTag(&st, tag);
-        transaction = attachement->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-        tpb->dispose();
-        const auto executer = [&](const QByteArray& bloc) {
-            const QByteArray sql = "EXECUTE BLOCK AS BEGIN\n" + bloc + "END";
-            attachement->execute(&st, transaction, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr,
-                                 nullptr);
-        };
-        QByteArray bloc;
-        int nombre = 0;
-        for (const QString& sql : instructions) {
-            const QByteArray suivante = sql.toLatin1() + ";\n";
-            if (nombre == 250 || bloc.size() + suivante.size() > 60000) {
-                executer(bloc);
-                bloc.clear();
-                nombre = 0;
-            }
-            bloc += suivante;
-            ++nombre;
-        }
-        if (!bloc.isEmpty())
-            executer(bloc);
-        transaction->commit(&st);
-        st.dispose();
-    } catch (const FbException& e) {
-        const fb::Erreur erreur = c.bibliotheque().erreur(e.getStatus());
-        if (transaction) {
-            CheckStatusWrapper annulation(master->getStatus());
-            transaction->rollback(&annulation);
-            if (annulation.getState() & IStatus::STATE_ERRORS)
-                transaction->release();
-            annulation.dispose();
-        }
-        st.dispose();
-        throw erreur;
-    }
-}
-
 QStringList textes(const QList<fb::Sql>& instructions)
 {
     QStringList t;
@@ -168,6 +114,7 @@ int executerBanc(const Banc& banc)
     const QString fichierA = dossier.filePath(QStringLiteral("grande.csv"));
     const QString fichierB = dossier.filePath(QStringLiteral("impairs.csv"));
     TDiffusion diffusion(pda);
+    ClientBrut brut(banc);
     const QString grande = QString::number(grandeConfiguration);
 
     // Export next to the load of the same configuration, interleaved.
@@ -229,9 +176,9 @@ int executerBanc(const Banc& banc)
         etat(nombreArticles / 2, "import des impairs");
         banc.mesurer(importer, chauffe, [&] { programme(donnees, {QStringLiteral("importer"), grande, fichierA}); });
         etat(0, "import des pairs");
-        banc.mesurer(plancherImport, chauffe, [&] { executerBrut(c, sqlImpairs); });
+        banc.mesurer(plancherImport, chauffe, [&] { brut.ecrire(sqlImpairs, plancherEnregistrement); });
         etat(nombreArticles / 2, "plancher vers les impairs");
-        banc.mesurer(plancherImport, chauffe, [&] { executerBrut(c, sqlPairs); });
+        banc.mesurer(plancherImport, chauffe, [&] { brut.ecrire(sqlPairs, plancherEnregistrement); });
         etat(0, "plancher vers les pairs");
         banc.mesurer(ecritureImport, chauffe, [&] { pda.ecrireDifference(grandeConfiguration, versImpairs); });
         etat(nombreArticles / 2, "écriture vers les impairs");
@@ -256,7 +203,7 @@ int executerBanc(const Banc& banc)
         banc.mesurer(copier, chauffe,
                      [&] { programme(donnees, {QStringLiteral("copier"), grande, QString::number(vide)}); });
         viderCible();
-        banc.mesurer(plancherCopie, chauffe, [&] { executerBrut(c, sqlCopie); });
+        banc.mesurer(plancherCopie, chauffe, [&] { brut.ecrire(sqlCopie, plancherEnregistrement); });
         viderCible();
         banc.mesurer(ecritureCopie, chauffe, [&] { pda.ecrireDifference(vide, toutAjouter); });
         viderCible();
@@ -286,13 +233,14 @@ int executerBanc(const Banc& banc)
         restaurerCent();
         banc.mesurer(plancherCent, chauffe, [&] {
             for (const QStringList& sql : sqlCibles)
-                executerBrut(c, sql);
+                brut.ecrire(sql, plancherEnregistrement);
         });
         restaurerCent();
     }
     retirerConfigurations(c);
 
-    const QString plancherBrut = QStringLiteral("  plancher API brute, EXECUTE BLOCK de 250, %1 par transaction");
+    const QString plancherBrut =
+        QStringLiteral("  plancher API brute (%1), %2 par transaction").arg(plancherEnregistrement.nom, QStringLiteral("%1"));
     entete(banc.essais);
     ligne(QStringLiteral("ChargerConfiguration, grande configuration"), charger);
     ligne(QStringLiteral("  plancher fb::Requete : lecture + colonnes"), lecture);
@@ -336,22 +284,4 @@ int executerBanc(const Banc& banc)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    arreterSurSignal();
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    if (arguments.size() < 3 || arguments.size() > 4) {
-        std::fprintf(stderr, "usage : bench_diffusion DOSSIER PORT [ESSAIS]   (mot de passe dans FB_MOTDEPASSE)\n");
-        return 2;
-    }
-    try {
-        Banc banc(arguments[1], arguments[2]);
-        if (arguments.size() == 4)
-            banc.essais = std::max(1, arguments[3].toInt());
-        return executerBanc(banc);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_diffusion : %s\n", e.what());
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return lancerBanc(argc, argv, "bench_diffusion", executerBanc); }

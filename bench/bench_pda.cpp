@@ -396,22 +396,4 @@ int executerBanc(const Banc& banc)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    arreterSurSignal();
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    if (arguments.size() < 3 || arguments.size() > 4) {
-        std::fprintf(stderr, "usage : bench_pda DOSSIER PORT [ESSAIS]   (mot de passe dans FB_MOTDEPASSE)\n");
-        return 2;
-    }
-    try {
-        Banc banc(arguments[1], arguments[2]);
-        if (arguments.size() == 4)
-            banc.essais = std::max(1, arguments[3].toInt());
-        return executerBanc(banc);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_pda : %s\n", e.what());
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return lancerBanc(argc, argv, "bench_pda", executerBanc); }
