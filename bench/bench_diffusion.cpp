@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-
 #include <algorithm>
 #include <cstdio>
 
