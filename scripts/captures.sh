@@ -26,5 +26,8 @@ demo_preparer
 demo_ecran_virtuel
 
 capturer fenetre.png
+# From Quitter: Valider, the stations, the tabs; two pages on; "Disponible",
+# then a find in it.
+capturer recherche.png Tab Tab Tab Right Right Tab ctrl+f p a i n
 
 ecran_arreter_programme || exit 1

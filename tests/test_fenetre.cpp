@@ -1112,6 +1112,35 @@ TEST(ListeVue, GrandeListe)
     EXPECT_EQ(vue.verticalScrollBar()->maximum(), 99999 * h - vue.viewport()->height());
 }
 
+// The list that has the keyboard shows it on its frame; the others do not.
+TEST(ListeVue, LeFocusSeVoitSurLeCadre)
+{
+    TListe liste, autreListe;
+    remplirArticles(liste, 10);
+    remplirArticles(autreListe, 10);
+    QWidget fenetre;
+    TListeVue vue(liste, &fenetre);
+    TListeVue autre(autreListe, &fenetre);
+    vue.setGeometry(16, 24, 305, 489);
+    autre.setGeometry(392, 24, 305, 489);
+    fenetre.resize(720, 540);
+    fenetre.show();
+    QApplication::setActiveWindow(&fenetre);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    ASSERT_GT(vue.frameWidth(), 0);
+    const auto cadre = [](TListeVue& v) {
+        const QImage image = v.grab().toImage();
+        return image.pixelColor(QPoint(v.width() / 2, 0) * image.devicePixelRatio());
+    };
+    const QColor surbrillance = vue.palette().color(QPalette::Highlight);
+    for (TListeVue* focus : {&vue, &autre}) {
+        focus->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cadre(vue) == surbrillance, focus == &vue);
+        EXPECT_EQ(cadre(autre) == surbrillance, focus == &autre);
+    }
+}
+
 TEST(Traductions, TextesDeQtEnFrancais)
 {
     installerTraductionsQt(*QCoreApplication::instance());

@@ -286,7 +286,31 @@ void TListeVue::selectionChanged(const QItemSelection& choisies, const QItemSele
 void TListeVue::focusInEvent(QFocusEvent* event)
 {
     QAbstractItemView::focusInEvent(event);
+    update();  // the frame
     accessibilite::focusRecu(this);
+}
+
+void TListeVue::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractItemView::focusOutEvent(event);
+    update();
+}
+
+bool TListeVue::event(QEvent* event)
+{
+    const bool traite = QAbstractItemView::event(event);
+    // Which list has the keyboard shows on its frame, in the highlight colour
+    // of a field that has it: the selection looks the same in every list.
+    if (event->type() == QEvent::Paint && hasFocus() && frameWidth() > 0) {
+        QPainter peintre(this);
+        QPen crayon(palette().color(QPalette::Highlight));
+        crayon.setWidth(frameWidth());
+        crayon.setJoinStyle(Qt::MiterJoin);
+        peintre.setPen(crayon);
+        const int demi = frameWidth() / 2;
+        peintre.drawRect(rect().adjusted(demi, demi, -demi - (frameWidth() % 2 ? 1 : 0), -demi - (frameWidth() % 2 ? 1 : 0)));
+    }
+    return traite;
 }
 
 void TListeVue::keyPressEvent(QKeyEvent* event)

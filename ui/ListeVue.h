@@ -56,6 +56,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* objet, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // What a screen reader is told (ui/ListeAccessible.h).
     void currentChanged(const QModelIndex& courant, const QModelIndex& precedent) override;
     void selectionChanged(const QItemSelection& choisies, const QItemSelection& retirees) override;
