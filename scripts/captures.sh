@@ -29,5 +29,11 @@ capturer fenetre.png
 # From Quitter: Valider, the stations, the tabs; two pages on; "Disponible",
 # then a find in it.
 capturer recherche.png Tab Tab Tab Right Right Tab ctrl+f p a i n
+# The copy dialog, from the station list's menu (Escape closes the find, two
+# Shift+Tab lead back to the stations); a find in it, and a target checked.
+xdotool windowactivate --sync "$ECRAN_FENETRE" key --clearmodifiers --delay 150 \
+    Escape shift+Tab shift+Tab Menu Return
+ecran_attendre_fenetre "Copier la configuration" || exit 1
+capturer copie.png c h a Tab space
 
 ecran_arreter_programme || exit 1

@@ -1591,6 +1591,27 @@ TEST_F(CopieFenetre, CopieParLeMenu)
     }
 }
 
+// With a find open in the station list, the menu copies the entry it was opened on.
+TEST_F(CopieFenetre, MenuSurUneListeFiltree)
+{
+    ouvrir();
+    TListeVue* tv = vue("tvStation");
+    modele(tv).rechercher(QStringLiteral("est"));
+    ASSERT_EQ(textes(modele(tv)).size(), 3);  // every entry is kept; one is shown
+    ASSERT_EQ(modele(tv).affichees(), 1);
+    for (const bool clavier : {false, true}) {
+        SCOPED_TRACE(clavier ? "touche Menu" : "bouton droit");
+        QString source;
+        SurDialogueCopie pilote([&](TDialogueCopie& d) {
+            source = soutien::controle<QLabel>(d, "lblSource")->text();
+            cliquerDans(d, "btnAnnuler");
+        });
+        copierDepuis(clavier ? menuAuClavier(false) : menuA(centreLigne(tv, 0)));
+        EXPECT_TRUE(pilote.fait());
+        EXPECT_EQ(source, QStringLiteral("Copier la configuration 30 de la station « Crèmerie Est » vers :"));
+    }
+}
+
 // Pending moves are asked about first, as for a station switch.
 TEST_F(CopieFenetre, ChangementsEnAttente)
 {

@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -307,25 +306,19 @@ bool TfrmPrincipale::eventFilter(QObject* objet, QEvent* event)
             tvStationContextPopup(objet == tvStation ? tvStation->viewport()->mapFrom(tvStation, menu.pos()) : menu.pos());
         return true;
     }
-    // Shift+F10: the menu key of keyboards that have none.
-    if (event->type() == QEvent::KeyPress && objet == tvStation) {
-        const auto& touche = static_cast<const QKeyEvent&>(*event);
-        if (touche.key() == Qt::Key_F10 && touche.modifiers() == Qt::ShiftModifier) {
-            tvStationContextPopup(std::nullopt);
-            return true;
-        }
-    }
     return QWidget::eventFilter(objet, event);
 }
 
 void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
 {
-    // The keyboard's menu is that of the selected entry, the mouse's that of the entry under it.
-    const int ligne = souris ? tvStation->indexAt(*souris).row() : m_pda.donnees.tvStation.selectionnee();
-    if (ligne < 0)
+    // The keyboard's menu is that of the selected entry, the mouse's that of
+    // the entry under it; the list's rows are those its find shows.
+    const TListe& stations = m_pda.donnees.tvStation;
+    const int affichee = souris ? tvStation->indexAt(*souris).row() : stations.afficheeSelectionnee();
+    if (affichee < 0)
         return;
-    m_ligneMenu = ligne;
-    const QModelIndex index = m_pda.donnees.tvStation.index(ligne);
+    m_ligneMenu = stations.ligneStockee(affichee);
+    const QModelIndex index = stations.index(affichee);
     if (!souris)
         tvStation->scrollTo(index);
     mnuStation->popup(tvStation->viewport()->mapToGlobal(souris ? *souris : tvStation->visualRect(index).bottomLeft()));
