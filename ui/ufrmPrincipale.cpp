@@ -30,7 +30,7 @@ const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la confi
 
 // Saves of more changes than this show their progress, and copies to more targets than this.
 constexpr qsizetype seuilEnregistrement = 1000;
-constexpr qsizetype seuilCopie = 10;
+constexpr qsizetype seuilCopie = 9;
 
 const TProgression::Textes progressionEnregistrement{
     QStringLiteral("Enregistrement"), QStringLiteral("Enregistrement de la configuration…"),
@@ -322,6 +322,8 @@ void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
     if (!souris)
         tvStation->scrollTo(index);
     mnuStation->popup(tvStation->viewport()->mapToGlobal(souris ? *souris : tvStation->visualRect(index).bottomLeft()));
+    // Return takes it at once, and a screen reader reads it, as in the item lists' menus.
+    mnuStation->setActiveAction(mnuStation->actions().constFirst());
 }
 
 void TfrmPrincipale::mnuCopierVersClick()
