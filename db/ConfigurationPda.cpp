@@ -4,23 +4,11 @@
 
 TConfigurationPda::TConfigurationPda(Signalement signalerErreur) : m_signalerErreur(std::move(signalerErreur)) {}
 
-// One read-only transaction around one statement group. On failure the query
-// and the transaction are released before the error goes on, so that the next
-// read can start afresh.
+// One read-only transaction around one statement group.
 template <class Lecture>
 void TConfigurationPda::lire(Lecture&& lecture)
 {
-    transLectureGlobale.demarrer();
-    try {
-        lecture();
-        qryLecture.fermer();
-        qryLecture.liberer();
-        transLectureGlobale.valider();
-    } catch (...) {
-        qryLecture.abandonner();
-        transLectureGlobale.abandonner();
-        throw;
-    }
+    fb::lire(transLectureGlobale, qryLecture, std::forward<Lecture>(lecture));
 }
 
 void TConfigurationPda::ChargerStations()

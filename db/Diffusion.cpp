@@ -38,21 +38,10 @@ TDiffusion::TDiffusion(TConfigurationPda& pda) : m_pda(pda), m_lecture(pda.dbZel
 {
 }
 
-// One read-only transaction; on failure the query and the transaction are
-// released before the error goes on.
 template <class Lecture>
 void TDiffusion::lire(Lecture&& lecture)
 {
-    m_lecture.demarrer();
-    try {
-        lecture();
-        m_requete.liberer();
-        m_lecture.valider();
-    } catch (...) {
-        m_requete.abandonner();
-        m_lecture.abandonner();
-        throw;
-    }
+    fb::lire(m_lecture, m_requete, std::forward<Lecture>(lecture));
 }
 
 QList<TConfigurationStation> TDiffusion::configurations()

@@ -220,4 +220,23 @@ private:
     bool m_fin = true;
 };
 
+// Runs lecture in a read-only transaction of its own, started on transaction
+// and committed after it, its query released. On failure the query and the
+// transaction are released before the error goes on, so that the next read
+// can start afresh.
+template <class Lecture>
+void lire(Transaction& transaction, Requete& requete, Lecture&& lecture)
+{
+    transaction.demarrer();
+    try {
+        lecture();
+        requete.liberer();
+        transaction.valider();
+    } catch (...) {
+        requete.abandonner();
+        transaction.abandonner();
+        throw;
+    }
+}
+
 }  // namespace fb
