@@ -1,5 +1,8 @@
 #include "soutien/Soutien.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <stdexcept>
 
 namespace soutien {
@@ -55,6 +58,13 @@ QStringList montrees(const TListe& liste)
     for (int i = 0; i < liste.rowCount(); ++i)
         resultat << liste.data(liste.index(i), Qt::DisplayRole).toString();
     return resultat;
+}
+
+void ecrireFausseBibliotheque(const QString& dossier)
+{
+    QFile fausse(QDir(dossier).filePath(QStringLiteral("libfbclient.so.2")));
+    if (!fausse.open(QIODevice::WriteOnly) || fausse.write("pas une bibliothèque") < 0)
+        throw std::runtime_error("fausse bibliothèque impossible à écrire");
 }
 
 int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)

@@ -16,6 +16,10 @@ QList<qint64> entiers(fb::Connexion& connexion, const QString& requete);
 
 // Every entry of a list, shown or not, in list order.
 QStringList textes(const TListe& liste);
+
+// Puts in the folder a file named as the client library that is not one: a
+// program started from there fails at once to connect, with its own message.
+void ecrireFausseBibliotheque(const QString& dossier);
 QList<int> tags(const TListe& liste);
 // The texts the list's model shows, row by row, as its view reads them.
 QStringList montrees(const TListe& liste);

@@ -1,8 +1,9 @@
+#include "db/ConfigurationPda.h"
+#include "db/Firebird.h"
 #include "demarrage/Configuration.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/MotDePasse.h"
-#include "db/ConfigurationPda.h"
-#include "db/Firebird.h"
+#include "soutien/Soutien.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,10 +96,7 @@ TEST(FichierConfiguration, FichierIllisibleSignaleSansRienConnecter)
 {
     // Any attempt to connect would fail on this library, with its own message.
     QTemporaryDir executable;
-    QFile fausse(executable.filePath(QStringLiteral("libfbclient.so.2")));
-    ASSERT_TRUE(fausse.open(QIODevice::WriteOnly));
-    fausse.write("pas une bibliothèque");
-    fausse.close();
+    soutien::ecrireFausseBibliotheque(executable.path());
 
     const struct {
         const char* nom;

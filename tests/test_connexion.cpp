@@ -78,10 +78,7 @@ TEST_F(Connexion, SansStationLaListeResteVide)
 TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
 {
     QTemporaryDir dossierSansBibliotheque;
-    QFile faux(dossierSansBibliotheque.filePath(QStringLiteral("libfbclient.so.2")));
-    ASSERT_TRUE(faux.open(QIODevice::WriteOnly));
-    faux.write("pas une bibliothèque");
-    faux.close();
+    soutien::ecrireFausseBibliotheque(dossierSansBibliotheque.path());
 
     struct Cas {
         const char* nom;
