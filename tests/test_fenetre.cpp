@@ -974,6 +974,7 @@ private:
             return;
         boite->setProperty("vu", true);
         Vu vu{boite->windowTitle(), boite->text(), {}};
+        EXPECT_EQ(boite->textFormat(), Qt::PlainText) << vu.texte.toStdString();
         for (QAbstractButton* b : boite->buttons())
             vu.boutons << b->text();
         vu.boutons.sort();

@@ -7,9 +7,12 @@
 namespace {
 
 // The button texts are set here so that they never depend on a translation.
+// Texts are shown as they are: a station name or a server's message that
+// looks like markup is not markup.
 bool confirmer(QWidget* fenetre, const QString& question)
 {
     QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmer"), question, QMessageBox::NoButton, fenetre);
+    boite.setTextFormat(Qt::PlainText);
     QPushButton* oui = boite.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
     QPushButton* non = boite.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
     boite.setDefaultButton(oui);
@@ -21,6 +24,7 @@ bool confirmer(QWidget* fenetre, const QString& question)
 void signalerErreur(QWidget* fenetre, const QString& texte)
 {
     QMessageBox boite(QMessageBox::Critical, QStringLiteral("Erreur"), texte, QMessageBox::Ok, fenetre);
+    boite.setTextFormat(Qt::PlainText);
     boite.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     boite.exec();
 }
