@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -219,37 +218,28 @@ qint64 identite(Client& client)
 // Takes, in the third client's uncommitted transaction, the key that the
 // identity will give to the row this insert stores: the insert then waits
 // for that transaction, with the rows of the statements before it done.
-// Returns the identity's value before the save.
+// Returns that key.
 qint64 prendreLaCle(Client& tiers, const Instruction& insertion)
 {
-    const qint64 derniere = identite(tiers);
+    const qint64 cle = identite(tiers) + insertion.insertionsAvant + 1;
     tiers.executer(QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_ID, PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
                                   "VALUES (%1, %2, 0, 0)")
-                       .arg(derniere + insertion.insertionsAvant + 1)
+                       .arg(cle)
                        .arg(autreConfiguration));
-    return derniere;
+    return cle;
 }
 
-// The write transaction of a workstation process as the server sees it.
-struct Avancement {
-    qint64 suppressions;
-    qint64 insertions;
-    bool instructionEnCours;
-};
-
-std::optional<Avancement> avancement(Client& observateur, qint64 pid)
+// Whether the write transaction of a workstation process runs a statement,
+// as the server sees it.
+bool instructionEnCours(Client& observateur, qint64 pid)
 {
     const QList<qint64> l = observateur.ligne(QStringLiteral(
-        "SELECT r.MON$RECORD_DELETES, r.MON$RECORD_INSERTS, "
-        "(SELECT COUNT(*) FROM MON$STATEMENTS s WHERE s.MON$TRANSACTION_ID = t.MON$TRANSACTION_ID "
-        "AND s.MON$STATE = 1) "
-        "FROM MON$ATTACHMENTS a JOIN MON$TRANSACTIONS t ON t.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
-        "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$STAT_ID "
-        "WHERE a.MON$REMOTE_PID = %1 AND t.MON$READ_ONLY = 0").arg(pid), 3);
+        "SELECT COUNT(*) FROM MON$ATTACHMENTS a "
+        "JOIN MON$TRANSACTIONS t ON t.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
+        "JOIN MON$STATEMENTS s ON s.MON$TRANSACTION_ID = t.MON$TRANSACTION_ID "
+        "WHERE a.MON$REMOTE_PID = %1 AND t.MON$READ_ONLY = 0 AND s.MON$STATE = 1").arg(pid));
     observateur.transaction.valider();  // the next look takes a new snapshot
-    if (l.isEmpty())
-        return std::nullopt;
-    return Avancement{l[0], l[1], l[2] > 0};
+    return l.value(0) > 0;
 }
 
 bool connecte(Client& observateur, qint64 pid)
@@ -299,17 +289,19 @@ private:
     QString m_sortie;
 };
 
-// Waits until the workstation's save has run every statement before this
-// insert and the insert waits for its key: its record is stored, the index
-// entry is not.
-bool attendreBlocage(Client& observateur, PosteDistant& poste, const Instruction& insertion)
+// Waits until the identity has given the key held by the third client and
+// the workstation's save still runs: the insert that drew it waits for that
+// key, every statement before it done. The identity, not the server's record
+// counts, tells how far saves went: inside a running EXECUTE BLOCK those
+// counts lag a few records behind.
+bool attendreBlocage(Client& observateur, PosteDistant& poste, qint64 cle)
 {
     const auto limite = Horloge::now() + 8s;  // the lock wait gives up after 10 s
     while (Horloge::now() < limite && poste.enCours()) {
-        const std::optional<Avancement> a = avancement(observateur, poste.pid());
-        if (a && a->suppressions == insertion.suppressionsAvant && a->insertions == insertion.insertionsAvant + 1 &&
-            a->instructionEnCours)
+        const qint64 i = identite(observateur);
+        if (i == cle && instructionEnCours(observateur, poste.pid()))
             return true;
+        observateur.transaction.valider();
         std::this_thread::sleep_for(2ms);
     }
     return false;
@@ -342,10 +334,10 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
     Horloge::duration fin;
     {
         Client tiers;
-        prendreLaCle(tiers, save.back());
+        const qint64 cleTenue = prendreLaCle(tiers, save.back());
         PosteDistant poste;
         Client observateur;
-        ASSERT_TRUE(attendreBlocage(observateur, poste, save.back())) << poste.sortie().toStdString();
+        ASSERT_TRUE(attendreBlocage(observateur, poste, cleTenue)) << poste.sortie().toStdString();
         tiers.transaction.annuler();
         const auto liberation = Horloge::now();
         ASSERT_TRUE(poste.enregistre()) << poste.sortie().toStdString();
@@ -413,6 +405,7 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
         {
             Client tiers;
             Client observateur;
+            qint64 cleTenue = 0;
             // The first save gives up its wait after 10 s: the others join within 5 s.
             const auto depart = Horloge::now();
             while (!restants.empty() && lot.size() < nombreConfigurations && Horloge::now() - depart < 5s) {
@@ -420,14 +413,16 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
                 const size_t s = restants.front();
                 restants.pop_front();
                 // The saves already waiting hold their keys: the identity's next ones are this save's.
-                prendreLaCle(tiers, save[s]);
+                cleTenue = prendreLaCle(tiers, save[s]);
                 lot.push_back({idPDAC, s, std::make_unique<PosteDistant>(idPDAC)});
-                ASSERT_TRUE(attendreBlocage(observateur, *lot.back().poste, save[s]))
+                ASSERT_TRUE(attendreBlocage(observateur, *lot.back().poste, cleTenue))
                     << s + 1 << " : " << lot.back().poste->sortie().toStdString();
             }
+            // Still where they stopped: each still runs its save, and the
+            // identity has given no key since the last one drew its own.
             for (EnVol& e : lot)
-                ASSERT_TRUE(attendreBlocage(observateur, *e.poste, save[e.instruction])) << "plus en attente";
-            identiteALArret = identite(observateur);
+                ASSERT_TRUE(attendreBlocage(observateur, *e.poste, cleTenue)) << "plus en attente";
+            identiteALArret = cleTenue;
             serveur::tuer();
             for (EnVol& e : lot)
                 saves.emplace_back(e.idPDAC, e.poste->enregistre(),
@@ -445,11 +440,11 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
         qint64 identiteALArret = 0;
         {
             Client tiers;
-            prendreLaCle(tiers, save.back());
+            const qint64 cleTenue = prendreLaCle(tiers, save.back());
             PosteDistant poste;
             Client observateur;
-            ASSERT_TRUE(attendreBlocage(observateur, poste, save.back())) << poste.sortie().toStdString();
-            identiteALArret = identite(observateur);
+            ASSERT_TRUE(attendreBlocage(observateur, poste, cleTenue)) << poste.sortie().toStdString();
+            identiteALArret = cleTenue;
             const pid_t pid = pid_t(serveur::pid());
             tiers.transaction.annuler();
             std::this_thread::sleep_for(apresLiberation);
@@ -487,10 +482,10 @@ TEST_F(Pannes, PosteTueEnPleinEnregistrementLeServeurAbandonneSaTransaction)
         ASSERT_GT(save[s].suppressionsAvant, 0);
         reinitialiser();
         Client tiers;
-        const qint64 identite = prendreLaCle(tiers, save[s]);
+        const qint64 cleTenue = prendreLaCle(tiers, save[s]);
         PosteDistant poste;
         Client observateur;
-        ASSERT_TRUE(attendreBlocage(observateur, poste, save[s])) << s << ": " << poste.sortie().toStdString();
+        ASSERT_TRUE(attendreBlocage(observateur, poste, cleTenue)) << s << ": " << poste.sortie().toStdString();
         const qint64 pid = poste.pid();
 
         poste.tuer();
@@ -506,7 +501,7 @@ TEST_F(Pannes, PosteTueEnPleinEnregistrementLeServeurAbandonneSaTransaction)
             tiers.executer(QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_ID = %1").arg(supprimeeParLaSave));
             tiers.executer(QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_ID, PCDE_IDPDAC, PCDE_TYPE, "
                                           "PCDE_IDDATA) VALUES (%1, %2, 0, 0)")
-                               .arg(identite + 1)
+                               .arg(cleTenue - save[s].insertionsAvant)
                                .arg(autreConfiguration));
             tiers.transaction.valider();
         }) << s;
@@ -664,7 +659,7 @@ TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
 {
     const std::vector<Instruction> save = enregistrementEchange();
     Client tiers;
-    prendreLaCle(tiers, save.back());
+    const qint64 cleTenue = prendreLaCle(tiers, save.back());
     Poste b;
     b.pda.ChargerStations();
     b.afficher(configuration);
@@ -673,7 +668,7 @@ TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
 
     PosteDistant a;
     Client observateur;
-    ASSERT_TRUE(attendreBlocage(observateur, a, save.back())) << a.sortie().toStdString();
+    ASSERT_TRUE(attendreBlocage(observateur, a, cleTenue)) << a.sortie().toStdString();
     std::thread liberation([&] {
         std::this_thread::sleep_for(1s);
         tiers.transaction.annuler();
