@@ -62,7 +62,8 @@ private:
         e.ligne = m_ligne;
         for (;;) {
             QString champ;
-            const QString erreur = courant() == u'"' ? champEntreGuillemets(champ) : champSimple(champ);
+            // A ';' that ends the text leaves one empty field after it.
+            const QString erreur = !fini() && courant() == u'"' ? champEntreGuillemets(champ) : champSimple(champ);
             if (!erreur.isEmpty()) {
                 e.erreur = erreur;
                 while (!fini() && !finDeLigne())

@@ -81,6 +81,15 @@ TEST(Csv, EncodagesEtFinsDeLigne)
     EXPECT_EQ(csv::lire(utf8("\r\nCrème;été\n\n\nCrème;été\n\n"))[1].ligne, 5);
 }
 
+// A ';' at the very end of the text still ends a field: an empty one.
+TEST(Csv, PointVirguleEnFinDeTexte)
+{
+    const QList<csv::TEnregistrement> lus = csv::lire("Article;3;10;");
+    ASSERT_EQ(lus.size(), 1);
+    EXPECT_EQ(lus[0].champs, (QStringList{"Article", "3", "10", ""}));
+    EXPECT_EQ(lus[0].erreur, QString());
+}
+
 // A malformed record says why, keeps its line, and the next line is read.
 TEST(Csv, EnregistrementsMalformes)
 {
