@@ -6,11 +6,36 @@
 #include "demarrage/MotDePasse.h"
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+
+namespace {
+
+// The refusals of a setting that is not hexadecimal, and of one that gives a NUL.
+const QStringList& messagesSansValeur()
+{
+    static const QStringList messages = [] {
+        QStringList m;
+        for (const char* reglage : {"x", "03C5"}) {
+            try {
+                QString motDePasse;
+                DecoderMotDePasse(QString::fromLatin1(reglage), motDePasse);
+            } catch (const std::runtime_error& e) {
+                m << QString::fromUtf8(e.what());
+            }
+        }
+        if (m.size() != 2)
+            std::abort();
+        return m;
+    }();
+    return messages;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille)
 {
@@ -34,8 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     try {
         DecoderMotDePasse(reglage, motDePasse);
     } catch (const std::runtime_error& e) {
+        // An echo is a message that holds the value and that a refusal of
+        // another value does not give: "otDe" is in "MotDePasse" anyway.
+        const QString message = QString::fromUtf8(e.what());
         const QString valeur = reglage.trimmed();
-        if (valeur.size() >= 4 && QString::fromUtf8(e.what()).contains(valeur, Qt::CaseInsensitive))
+        if (valeur.size() >= 4 && message.contains(valeur, Qt::CaseInsensitive) &&
+            !messagesSansValeur().contains(message))
             std::abort();
     }
     return 0;
