@@ -298,10 +298,10 @@ bool attendreBlocage(Client& observateur, PosteDistant& poste, qint64 cle)
 {
     const auto limite = Horloge::now() + 8s;  // the lock wait gives up after 10 s
     while (Horloge::now() < limite && poste.enCours()) {
-        const qint64 i = identite(observateur);
-        if (i == cle && instructionEnCours(observateur, poste.pid()))
+        const bool tiree = identite(observateur) == cle;
+        observateur.transaction.valider();  // the next look takes a new snapshot
+        if (tiree && instructionEnCours(observateur, poste.pid()))
             return true;
-        observateur.transaction.valider();
         std::this_thread::sleep_for(2ms);
     }
     return false;
