@@ -53,13 +53,18 @@ void terminer(Ref<I>& ref, const Bibliotheque& bibliotheque, Appel&& appel)
     }
 }
 
-bool aUneTrace(IStatus* statut)
+// The next argument of a status vector: a counted string takes three words, the others two.
+const intptr_t* argumentSuivant(const intptr_t* p) { return p + (*p == isc_arg_cstring ? 3 : 2); }
+
+// The last stack trace of a status vector (its code, then its text), null when there is none.
+const intptr_t* derniereTrace(const intptr_t* erreurs)
 {
-    for (const intptr_t* p = statut->getErrors(); *p != isc_arg_end; p += *p == isc_arg_cstring ? 3 : 2) {
-        if (p[0] == isc_arg_gds && p[1] == isc_stack_trace)
-            return true;
+    const intptr_t* trace = nullptr;
+    for (const intptr_t* p = erreurs; *p != isc_arg_end; p = argumentSuivant(p)) {
+        if (p[0] == isc_arg_gds && p[1] == isc_stack_trace && (p[2] == isc_arg_string || p[2] == isc_arg_cstring))
+            trace = p;
     }
-    return false;
+    return trace;
 }
 
 bool estEntier(unsigned type)
@@ -149,12 +154,7 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
 Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut) const
 {
     const intptr_t* debut = statut->getErrors();
-    const intptr_t* trace = nullptr;  // the last stack trace
-    const intptr_t* fin = debut;
-    for (; *fin != isc_arg_end; fin += *fin == isc_arg_cstring ? 3 : 2) {
-        if (fin[0] == isc_arg_gds && fin[1] == isc_stack_trace && (fin[2] == isc_arg_string || fin[2] == isc_arg_cstring))
-            trace = fin;
-    }
+    const intptr_t* trace = derniereTrace(debut);
     if (!trace)
         return erreur(statut);
 
@@ -163,13 +163,16 @@ Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut) const
                                                     : std::string(reinterpret_cast<const char*>(trace[4]), size_t(trace[3]));
     const size_t saut = cadres.rfind('\n');
     cadres.erase(saut == std::string::npos ? 0 : saut);
-    const intptr_t* apres = trace + (trace[2] == isc_arg_string ? 4 : 5);
+    const intptr_t* apres = argumentSuivant(trace + 2);
+    const intptr_t* fin = apres;
+    while (*fin != isc_arg_end)
+        fin = argumentSuivant(fin);
 
     std::vector<intptr_t> vecteur(debut, trace);
     if (!cadres.empty())
         vecteur.insert(vecteur.end(), {isc_arg_gds, isc_stack_trace, isc_arg_string, reinterpret_cast<intptr_t>(cadres.c_str())});
     vecteur.insert(vecteur.end(), apres, fin + 1);  // isc_arg_end included
-    const std::unique_ptr<IStatus, Jeter<IStatus>> seul(m_master->getStatus());
+    const Vecteur seul(m_master->getStatus());
     seul->setErrors(vecteur.data());
     return erreur(seul.get());
 }
@@ -475,7 +478,7 @@ void Requete::executerBloc(const QByteArray& bloc, std::span<const Sql> instruct
         return;
     } catch (const FbException& e) {
         // A statement that fails while the block runs has the block's frame in its stack trace.
-        if (aUneTrace(e.getStatus()))
+        if (derniereTrace(e.getStatus()->getErrors()))
             throw bib.erreurHorsDuBloc(e.getStatus());
         echec = bib.erreur(e.getStatus());
     }

@@ -90,15 +90,7 @@ void TListe::vider()
 
 void TListe::ajouter(TEntree entree)
 {
-    const bool montree = !filtree() || m_recherche.trouveDans(entree.texte);
-    const int rang = affichees();
-    if (montree)
-        beginInsertRows({}, rang, rang);
-    m_entrees.append(std::move(entree));
-    if (montree && filtree())
-        m_affichees.append(taille() - 1);
-    if (montree)
-        endInsertRows();
+    ajouter(QList<TEntree>{std::move(entree)});
 }
 
 void TListe::ajouter(QList<TEntree> entrees)

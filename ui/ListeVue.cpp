@@ -307,8 +307,10 @@ bool TListeVue::event(QEvent* event)
         crayon.setWidth(frameWidth());
         crayon.setJoinStyle(Qt::MiterJoin);
         peintre.setPen(crayon);
-        const int demi = frameWidth() / 2;
-        peintre.drawRect(rect().adjusted(demi, demi, -demi - (frameWidth() % 2 ? 1 : 0), -demi - (frameWidth() % 2 ? 1 : 0)));
+        // A pen's width straddles its line: inset by half of it, the odd pixel on the far sides.
+        const int debut = frameWidth() / 2;
+        const int fin = debut + frameWidth() % 2;
+        peintre.drawRect(rect().adjusted(debut, debut, -fin, -fin));
     }
     return traite;
 }
