@@ -34,7 +34,9 @@ protected:
 private:
     void construirePage(TCategorieDonnees& cat);
     // Double-click, keys and context menu of an item list; ajout for "Disponible".
-    void lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout);
+    void lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajout);
+    // The menu's entry and the key that open the configurations of the list's selected item.
+    void lierUtilisations(TListeVue* vue, QMenu* menu, const TCategorieDonnees& cat, const TListe& source);
 
     void FormCreate();
     void FormClose();
@@ -57,6 +59,10 @@ private:
     void mnuCopierVersClick();
     // Asks with the totals, then writes each target in a transaction of its own.
     void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
+    // The configurations of the item selected in source, in a dialog that writes them.
+    void utilisationsClick(const TCategorieDonnees& cat, const TListe& source);
+    // Shows the configuration on display again if it is one of those written.
+    void rechargerAffichee(const QList<qint64>& ecrites);
     // Every entry source shows, after a question when there is more than one.
     void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
@@ -65,8 +71,9 @@ private:
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
-    bool demander(const QString& question);
-    void afficherErreur(const QString& texte);
+    // Over the window, or over a dialog of its own.
+    bool demander(const QString& question, QWidget* dialogue = nullptr);
+    void afficherErreur(const QString& texte, QWidget* dialogue = nullptr);
 
     TInteractions m_interactions;
     TEnr_Config m_config;
