@@ -77,6 +77,7 @@ private:
             TEnr_Config config;
             ::connecter(m_pda, config, QCoreApplication::applicationDirPath());
         } catch (const std::exception& e) {
+            verifierArret();
             erreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
             return false;
         }
@@ -151,6 +152,7 @@ private:
         const qint64 idPDAC = m_commande.configurations.front();
 
         const fichier::TImport import = fichier::lire(octets, m_diffusion.existantes());
+        verifierArret();
         if (!import.erreurs.isEmpty()) {
             for (const fichier::TErreurLigne& e : import.erreurs.mid(0, erreursAffichees)) {
                 erreur(e.ligne > 0
@@ -163,7 +165,6 @@ private:
                        .arg(QString::number(import.erreurs.size()), m_commande.fichier));
             return 1;
         }
-        verifierArret();
 
         const TDifference difference =
             differenceVers(m_diffusion.utilisation(idPDAC), import.cles, m_commande.diffusion);
@@ -185,6 +186,7 @@ private:
             if (difference.nombre() > 0)
                 m_pda.ecrireDifference(idPDAC, difference);
         } catch (const fb::Erreur& e) {
+            verifierArret();  // a write a signal interrupted is no failure of its own
             erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
             return 1;
         }

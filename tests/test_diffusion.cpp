@@ -497,37 +497,43 @@ TEST_F(Diffusion, ArretSurSignal)
 // leaves the target as it was.
 TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
 {
-    // The copy of 10 onto 20 deletes 20's sector 2, whose row another client holds.
-    fb::Connexion tiers;
-    tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-    fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
-    verrou.demarrer();
-    fb::Requete requete(verrou);
-    requete.definirSql(fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
-    requete.executer();
-    requete.liberer();
-    const QList<qint64> avant = serveur::details(20);
+    // Both write 10's items to 20, and first delete 20's sector 2, whose row another client holds.
+    for (const QStringList& arguments : {QStringList{"copier", "10", "20"}, QStringList{"importer", "20", "dix.csv"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        SetUp();
+        ecrire(QStringLiteral("dix.csv"), exportDe10);
+        fb::Connexion tiers;
+        tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+        fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
+        verrou.demarrer();
+        fb::Requete requete(verrou);
+        requete.definirSql(
+            fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
+        requete.executer();
+        requete.liberer();
+        const QList<qint64> avant = serveur::details(20);
 
-    QProcess p;
-    demarrer(p, {"copier", "10", "20"});
-    ASSERT_TRUE(p.waitForStarted());
-    const QString enAttente = QStringLiteral(
-        "SELECT COUNT(*) FROM MON$ATTACHMENTS a JOIN MON$STATEMENTS s ON s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
-        "WHERE a.MON$REMOTE_PID = %1 AND s.MON$STATE = 1").arg(p.processId());
-    QElapsedTimer attente;
-    attente.start();
-    while (serveur::entiers(enAttente).value(0) == 0 && attente.elapsed() < 8000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_LT(attente.elapsed(), 8000) << "la copie n'attend pas le verrou";
+        QProcess p;
+        demarrer(p, arguments);
+        ASSERT_TRUE(p.waitForStarted());
+        const QString enAttente = QStringLiteral(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS a JOIN MON$STATEMENTS s ON s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
+            "WHERE a.MON$REMOTE_PID = %1 AND s.MON$STATE = 1").arg(p.processId());
+        QElapsedTimer attente;
+        attente.start();
+        while (serveur::entiers(enAttente).value(0) == 0 && attente.elapsed() < 8000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_LT(attente.elapsed(), 8000) << "l'écriture n'attend pas le verrou";
 
-    ::kill(pid_t(p.processId()), SIGTERM);
-    QElapsedTimer chrono;
-    chrono.start();
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_LT(chrono.elapsed(), 2000);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
-    verrou.annuler();
-    EXPECT_EQ(serveur::details(20), avant);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QElapsedTimer chrono;
+        chrono.start();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(chrono.elapsed(), 2000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+        verrou.annuler();
+        EXPECT_EQ(serveur::details(20), avant);
+    }
 }
