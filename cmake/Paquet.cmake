@@ -11,7 +11,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS configuration-pda brouiller-motdepasse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The guides next to the README, as in the sources, so that their relative
+# links and images hold once installed.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 if(UNIX AND NOT APPLE)
   install(FILES paquet/configuration-pda.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES paquet/configuration-pda.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -13,6 +13,7 @@ void TConfigurationPda::lire(Lecture&& lecture)
 
 void TConfigurationPda::ChargerStations()
 {
+    m_stationAffichee = -1;
     donnees.tvStation.vider();
     donnees.lstStation.clear();
     lire([this] {
@@ -53,18 +54,24 @@ fb::Sql TConfigurationPda::instructionChargement(const TDefinitionCategorie& def
 
 void TConfigurationPda::ChargerConfiguration()
 {
+    chargerStation(donnees.tvStation.selectionnee());
+}
+
+void TConfigurationPda::chargerStation(int ligne)
+{
     donnees.bStationModifiee = false;
     m_idPDACAffiche.reset();
+    m_stationAffichee = -1;
     for (TCategorieDonnees& cat : donnees.categories()) {
         cat.dispo.vider();
         cat.util.vider();
         cat.elements.clear();
     }
-    const int station = donnees.tvStation.selectionnee();
-    if (station < 0)
+    if (ligne < 0 || ligne >= donnees.lstStation.size())
         return;
-    const qint64 idPDAC = donnees.lstStation.at(station).IDPDAC;
+    const qint64 idPDAC = donnees.lstStation.at(ligne).IDPDAC;
     m_idPDACAffiche = idPDAC;
+    m_stationAffichee = ligne;
     for (TCategorieDonnees& cat : donnees.categories())
         chargerCategorie(cat, idPDAC);
 }
@@ -84,8 +91,9 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
             TEnr_Data item;
             item.IDData = qryLecture.entier(cle);
             item.Libelle = qryLecture.texte(libelle);
-            item.idPCDE = qryLecture.entier(detail);
-            (qryLecture.estNul(detail) ? dispo : util).ajouter({item.Libelle, v});
+            if (!qryLecture.estNul(detail))
+                item.idPCDE = qryLecture.entier(detail);
+            (estUtilise(item.idPCDE) ? util : dispo).ajouter({item.Libelle, v});
             cat.elements.append(std::move(item));
         }
     });
@@ -98,8 +106,8 @@ QList<fb::Sql> TConfigurationPda::instructions(qint64 idPDAC, const TDifference&
     QList<fb::Sql> instructions;
     for (TCategorie c : OrdreEnregistrement) {
         const int code = Categories[std::size_t(c)].code;
-        // Every positive row of the item goes, not only the one loaded: a
-        // duplicate row would otherwise keep it used. Negative keys stay.
+        // Every row of the item goes, not only the one loaded: a duplicate row
+        // would otherwise keep it used. Those that hold it for good stay.
         for (qint64 cle : difference[c].retraits)
             instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
                              << idPDAC << " AND PCDE_TYPE = " << code << " AND PCDE_IDDATA = " << cle

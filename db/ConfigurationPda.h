@@ -34,7 +34,11 @@ public:
     TAffectation donnees;
 
     void ChargerStations();
+    // The configuration of the entry selected in the station list.
     void ChargerConfiguration();
+    // The configuration of that station entry (its place in lstStation),
+    // whether or not the list's find shows it; none for -1.
+    void chargerStation(int ligne);
     void EnregistrerConfiguration(bool bSansRechargement, const Progression& progression = {});
 
     // Writes the difference to a configuration in one read-write transaction
@@ -48,6 +52,8 @@ public:
     }
     // PDAC_ID of the configuration on display, the one a save writes to.
     std::optional<qint64> configurationAffichee() const { return m_idPDACAffiche; }
+    // Its entry in the station list, -1 when none is on display.
+    int stationAffichee() const { return m_stationAffichee; }
 
     static fb::Sql instructionStations();
     static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
@@ -64,4 +70,5 @@ private:
 
     Signalement m_signalerErreur;
     std::optional<qint64> m_idPDACAffiche;
+    int m_stationAffichee = -1;
 };

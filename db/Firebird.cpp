@@ -344,6 +344,13 @@ ITransaction* Transaction::handle() const
 
 const Bibliotheque& Requete::bibliotheque() const { return m_transaction.connexion().bibliotheque(); }
 
+void Requete::definirSql(const Sql& sql)
+{
+    if (m_instruction)
+        liberer();
+    m_sql = sql.texte();
+}
+
 void Requete::preparer()
 {
     if (m_instruction)

@@ -178,7 +178,9 @@ public:
     Requete(const Requete&) = delete;
     Requete& operator=(const Requete&) = delete;
 
-    void definirSql(const Sql& sql) { m_sql = sql.texte(); }
+    // Releases the statement prepared from the previous text, if any: the next
+    // open or execute prepares this one.
+    void definirSql(const Sql& sql);
     void preparer();
     void ouvrir();
     bool finDeDonnees() const { return m_fin; }
@@ -189,8 +191,10 @@ public:
     // Runs the statements in order in the query's transaction, up to a
     // hundred per round trip (one EXECUTE BLOCK), and tells avancement how
     // many have run after each round trip. The first failing statement ends
-    // it with the error it gives on its own; the statements of its round trip
-    // are undone, those before stay for the transaction to commit or roll back.
+    // it with the error it gives on its own. What ran before it stays for the
+    // transaction to commit or roll back: the earlier round trips, and on a
+    // round trip the server cannot compile as one block (its statements then
+    // run one at a time) the statements before it.
     void executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement = {});
     // Closes and releases whatever is left, never throws: for failure paths.
     void abandonner() noexcept;

@@ -1,9 +1,44 @@
 #include "model/Affectation.h"
 
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QString nom(const TEnr_Data& station, bool plusieurs)
+{
+    return plusieurs ? QStringLiteral("%1 (configuration %2)").arg(station.Libelle, QString::number(station.IDPDAC))
+                     : station.Libelle;
+}
+
+}  // namespace
+
 TAffectation::TAffectation()
     : m_categories{{TCategorieDonnees(Categories[0]), TCategorieDonnees(Categories[1]),
                     TCategorieDonnees(Categories[2]), TCategorieDonnees(Categories[3])}}
 {
+}
+
+QStringList TAffectation::nomsConfigurations() const
+{
+    QHash<qint64, int> parStation;
+    for (const TEnr_Data& s : lstStation)
+        ++parStation[s.IDData];
+    QStringList noms;
+    noms.reserve(lstStation.size());
+    for (const TEnr_Data& s : lstStation)
+        noms << nom(s, parStation.value(s.IDData) > 1);
+    return noms;
+}
+
+QString TAffectation::nomConfiguration(int ligne) const
+{
+    if (ligne < 0 || ligne >= lstStation.size())
+        return {};
+    const TEnr_Data& station = lstStation.at(ligne);
+    const auto memeStation = [&](const TEnr_Data& s) { return s.IDData == station.IDData; };
+    return nom(station, std::count_if(lstStation.cbegin(), lstStation.cend(), memeStation) > 1);
 }
 
 void TAffectation::DeplacerElement(TListe& source, TListe& cible)
@@ -37,12 +72,12 @@ TDifference TAffectation::difference() const
         TChangements& ch = d[cat.def.categorie];
         for (int i = 0; i < cat.dispo.taille(); ++i) {
             const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
-            if (e.idPCDE > 0)
+            if (estSupprimable(e.idPCDE))
                 ch.retraits << e.IDData;
         }
         for (int i = 0; i < cat.util.taille(); ++i) {
             const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
-            if (e.idPCDE == 0)
+            if (!estUtilise(e.idPCDE))
                 ch.ajouts << e.IDData;
         }
     }

@@ -29,6 +29,12 @@ public:
     TListe tvStation;
     bool bStationModifiee = false;
 
+    // How the operator tells the configurations apart: the station's name,
+    // and the configuration's number when the station has several. By entry
+    // of the station list; empty for a place that has none.
+    QStringList nomsConfigurations() const;
+    QString nomConfiguration(int ligne) const;
+
     TCategorieDonnees& categorie(TCategorie c) { return m_categories[size_t(c)]; }
     const TCategorieDonnees& categorie(TCategorie c) const { return m_categories[size_t(c)]; }
     std::array<TCategorieDonnees, 4>& categories() { return m_categories; }
@@ -40,8 +46,8 @@ public:
     void DeplacerAffichees(TListe& source, TListe& cible);
 
     // The lists against the detail rows found when they were loaded: an item
-    // now available that had positive rows loses them (a negative key is never
-    // touched); an item now used that had none gains one. In list order.
+    // now available loses its rows unless one holds it for good; an item now
+    // used that had none gains one. In list order.
     TDifference difference() const;
 
 private:

@@ -8,6 +8,9 @@
 #     file and the changelog are in place; the entry and the metainfo are
 #     valid, and name the package's version and desktop entry;
 #   - man finds both manual pages and formats them without a warning;
+#   - the documentation files the manual page and the metainfo name are
+#     installed, and the links and images of the installed README and guides
+#     hold (scripts/liens.py);
 #   - started offscreen, the program attaches to the server and reads the
 #     station list (seen in the server's monitoring tables);
 #   - SIGTERM ends it within 2 s.
@@ -33,7 +36,7 @@ info() { echo "essai-paquet.sh: $*"; }
 DEB=$(readlink -f "$1")
 NOM=$(dpkg-deb -f "$DEB" Package)
 VERSION=$(dpkg-deb -f "$DEB" Version)
-for outil in desktop-file-validate lintian appstreamcli man dpkg-parsechangelog; do
+for outil in desktop-file-validate lintian appstreamcli man dpkg-parsechangelog python3; do
     command -v "$outil" >/dev/null || erreur "$outil absent: lancer scripts/installer.sh"
 done
 
@@ -108,6 +111,18 @@ for page in configuration-pda brouiller-motdepasse; do
     [[ -z $avertissements ]] || erreur "man -l $chemin: $avertissements"
 done
 info "pages de manuel, métadonnées AppStream, copyright et journal des modifications vérifiés"
+
+# Where the manual page and the metainfo send their reader; a sentence may end
+# right after a path.
+nommes_man=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$(man -w configuration-pda)" 2>/dev/null \
+             | grep -o "$DOC/[^[:space:]]*") || erreur "man configuration-pda ne nomme aucun fichier de $DOC"
+nommes_metainfo=$(grep -o "$DOC/[^[:space:]<]*" "$METAINFO") || erreur "$METAINFO ne nomme aucun fichier de $DOC"
+for f in $nommes_man $nommes_metainfo; do
+    f=${f%[.,;:]}
+    [[ -s $f ]] || erreur "$f, nommé par la page de manuel ou les métadonnées, absent du paquet"
+done
+"$RACINE/scripts/liens.py" "$DOC" || erreur "liens cassés dans la documentation installée ($DOC)"
+info "documentation nommée par la page de manuel ($(wc -w <<<"$nommes_man") fichiers) et les métadonnées ($(wc -w <<<"$nommes_metainfo")) installée"
 
 # kill -0 alone takes a zombie for alive.
 vivant() {

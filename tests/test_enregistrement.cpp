@@ -164,17 +164,30 @@ TEST_F(Enregistrement, SansChangementRienNEstEcrit)
     EXPECT_FALSE(poste.pda.TransEcriture.estActive());
 }
 
-TEST_F(Enregistrement, CleNegativeJamaisSupprimeeNiReinseree)
+// A detail row whose key is not positive holds its item for good: the item
+// shows as used, a save writes nothing for it, moved or not, and the row stays.
+TEST_F(Enregistrement, CleNonPositiveJamaisSupprimeeNiReinseree)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
-    EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, -5);
-    retirer(TCategorie::Secteur, "S2");
-    poste.pda.EnregistrerConfiguration(false);
-    EXPECT_TRUE(poste.messages.isEmpty());
-    EXPECT_TRUE(clesDetail().contains(-5));
-    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
-    // Still shown as used: the row is still there.
-    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+    for (const qint64 cle : {-5, 0}) {
+        SCOPED_TRACE(cle);
+        serveur::executer({QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_ID = %1 "
+                                          "WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = 0 AND PCDE_IDDATA = 2")
+                               .arg(cle)});
+        poste.pda.ChargerConfiguration();
+        EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, cle);
+        EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
+
+        retirer(TCategorie::Secteur, "S2");
+        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
+        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_TRUE(poste.messages.isEmpty());
+        EXPECT_TRUE(clesDetail().contains(cle));
+        EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+        // Still shown as used: the row is still there.
+        EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+    }
 
     // Next to a positive duplicate, whichever key was loaded, it stays too.
     serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-6, 10, 0, 3)",

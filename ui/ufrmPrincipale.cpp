@@ -143,6 +143,12 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     QFrame* panel3 = panneau(this, "Panel3", QFrame::NoFrame);
     pc001 = new TPageControl(panel3);
     pc001->setObjectName(QStringLiteral("pc001"));
+    lblConfigurationAffichee = new QLabel(pc001);
+    lblConfigurationAffichee->setObjectName(QStringLiteral("lblConfigurationAffichee"));
+    lblConfigurationAffichee->setTextFormat(Qt::PlainText);
+    lblConfigurationAffichee->setFixedWidth(geometrie::largeurConfigurationAffichee);
+    lblConfigurationAffichee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pc001->setCornerWidget(lblConfigurationAffichee, Qt::TopRightCorner);
     auto* remplissage = new QVBoxLayout(panel3);
     remplissage->setContentsMargins(0, 0, 0, 0);
     remplissage->addWidget(pc001);
@@ -368,11 +374,15 @@ void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDif
     QList<TResultatCible> resultats;
     occuper([&] { resultats = diffusion.copier(source, cibles, mode, suivi(progressionCopie)); });
 
-    const std::optional<qint64> affichee = m_pda.configurationAffichee();
-    if (affichee && cibles.contains(*affichee)) {
+    // By its entry, which the station list's find may hide: the pages then
+    // show it again, and the list keeps its own selection.
+    const int affichee = m_pda.stationAffichee();
+    if (affichee >= 0 && cibles.contains(m_pda.donnees.lstStation.at(affichee).IDPDAC)) {
         CurseurAttente attente;
-        m_pda.donnees.tvStation.selectionner(ligneDeConfiguration(m_pda.donnees, *affichee));
-        m_pda.ChargerConfiguration();
+        TListe& stations = m_pda.donnees.tvStation;
+        if (stations.ligneAffichee(affichee) >= 0)
+            stations.selectionner(affichee);
+        m_pda.chargerStation(affichee);
     }
 
     QStringList echecs;
@@ -452,6 +462,20 @@ void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
     } catch (const std::exception& e) {
         afficherErreur(QString::fromUtf8(e.what()));
     }
+    montrerConfigurationAffichee();
+}
+
+void TfrmPrincipale::montrerConfigurationAffichee()
+{
+    const QString nom = m_pda.donnees.nomConfiguration(m_pda.stationAffichee());
+    const QString texte = nom.isEmpty() ? QString() : QStringLiteral("Configuration affichée : ") + nom;
+    if (lblConfigurationAffichee->accessibleName() == texte)
+        return;
+    // Cut to its place, in full for the mouse and for screen readers.
+    const int largeur = lblConfigurationAffichee->contentsRect().width();
+    lblConfigurationAffichee->setText(lblConfigurationAffichee->fontMetrics().elidedText(nom, Qt::ElideRight, largeur));
+    lblConfigurationAffichee->setToolTip(texte);
+    lblConfigurationAffichee->setAccessibleName(texte);
 }
 
 // Once a signal has come the program is ending: nothing more is asked, so
