@@ -101,20 +101,27 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
     cat.dispo.selectionner(0);
 }
 
+fb::Sql TConfigurationPda::instructionRetrait(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle)
+{
+    return fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+           << idPDAC << " AND PCDE_TYPE = " << def.code << " AND PCDE_IDDATA = " << cle << " AND PCDE_ID > 0";
+}
+
+fb::Sql TConfigurationPda::instructionAjout(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle)
+{
+    return fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
+           << idPDAC << ", " << def.code << ", " << cle << ")";
+}
+
 QList<fb::Sql> TConfigurationPda::instructions(qint64 idPDAC, const TDifference& difference)
 {
     QList<fb::Sql> instructions;
     for (TCategorie c : OrdreEnregistrement) {
-        const int code = Categories[std::size_t(c)].code;
-        // Every row of the item goes, not only the one loaded: a duplicate row
-        // would otherwise keep it used. Those that hold it for good stay.
+        const TDefinitionCategorie& def = Categories[std::size_t(c)];
         for (qint64 cle : difference[c].retraits)
-            instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
-                             << idPDAC << " AND PCDE_TYPE = " << code << " AND PCDE_IDDATA = " << cle
-                             << " AND PCDE_ID > 0");
+            instructions << instructionRetrait(idPDAC, def, cle);
         for (qint64 cle : difference[c].ajouts)
-            instructions << (fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
-                             << idPDAC << ", " << code << ", " << cle << ")");
+            instructions << instructionAjout(idPDAC, def, cle);
     }
     return instructions;
 }
@@ -126,7 +133,11 @@ QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
 
 void TConfigurationPda::ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression)
 {
-    const QList<fb::Sql> liste = instructions(idPDAC, difference);
+    ecrire(instructions(idPDAC, difference), progression);
+}
+
+void TConfigurationPda::ecrire(const QList<fb::Sql>& liste, const Progression& progression)
+{
     try {
         TransEcriture.demarrer();
         if (progression)

@@ -45,6 +45,8 @@ public:
     // of its own, with the statements of a save: committed at the end, rolled
     // back on the first error, which goes on to the caller.
     void ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression = {});
+    // The same for any statements of a save, grouped as a save groups them.
+    void ecrire(const QList<fb::Sql>& instructions, const Progression& progression = {});
 
     void signalerErreur(const QString& texte, const std::exception& cause) const
     {
@@ -60,6 +62,12 @@ public:
     // The statements that write a difference to a configuration: categories
     // in the order of their codes, each one's deletions before its insertions.
     static QList<fb::Sql> instructions(qint64 idPDAC, const TDifference& difference);
+    // The item's detail rows go from the configuration: every one, not only
+    // the one loaded (a duplicate would otherwise keep it used), but those
+    // that hold it for good.
+    static fb::Sql instructionRetrait(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle);
+    // The configuration gains a detail row for the item.
+    static fb::Sql instructionAjout(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle);
     // The statements a save would write now.
     QList<fb::Sql> instructionsEnregistrement() const;
 

@@ -42,10 +42,15 @@ public:
     bool contient(qint64 code) const { return m_codes.contains(code); }
     // Five characters; empty when the failure has none.
     const QString& sqlstate() const { return m_sqlstate; }
+    // The place, among the statements of Requete::executerGroupes, of the one
+    // that failed; -1 when the failure is not one statement's.
+    qsizetype instruction() const { return m_instruction; }
+    void situer(qsizetype instruction) { m_instruction = instruction; }
 
 private:
     QList<qint64> m_codes;
     QString m_sqlstate;
+    qsizetype m_instruction = -1;
 };
 
 template <class I>
@@ -66,8 +71,9 @@ public:
     Erreur erreur(Firebird::IStatus* statut) const;
     // The failure of a statement run inside an EXECUTE BLOCK, as the
     // statement alone gives it: without the block's own frame, the last line
-    // of the stack trace.
-    Erreur erreurHorsDuBloc(Firebird::IStatus* statut) const;
+    // of the stack trace. colonne is where that frame says the statement
+    // starts in the block's text, 0 when it says nothing.
+    Erreur erreurHorsDuBloc(Firebird::IStatus* statut, qsizetype& colonne) const;
 
 private:
     using SqlState = void (*)(char*, const intptr_t*);
@@ -215,7 +221,8 @@ private:
     const Bibliotheque& bibliotheque() const;
     void verifierLigne(int colonne) const;
     void executerImmediat(const QByteArray& sql);
-    void executerBloc(const QByteArray& bloc, std::span<const Sql> instructions);
+    // debuts: where each statement starts in the block's text, 1 for its first character.
+    void executerBloc(const QByteArray& bloc, std::span<const qsizetype> debuts, std::span<const Sql> instructions);
 
     Transaction& m_transaction;
     QString m_sql;

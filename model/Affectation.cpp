@@ -20,49 +20,37 @@ TAffectation::TAffectation()
 {
 }
 
-QStringList TAffectation::nomsConfigurations() const
+QStringList nomsConfigurations(const QList<TEnr_Data>& stations)
 {
     QHash<qint64, int> parStation;
-    for (const TEnr_Data& s : lstStation)
+    for (const TEnr_Data& s : stations)
         ++parStation[s.IDData];
     QStringList noms;
-    noms.reserve(lstStation.size());
-    for (const TEnr_Data& s : lstStation)
+    noms.reserve(stations.size());
+    for (const TEnr_Data& s : stations)
         noms << nom(s, parStation.value(s.IDData) > 1);
     return noms;
 }
 
-QString TAffectation::nomConfiguration(int ligne) const
+QString nomConfiguration(const QList<TEnr_Data>& stations, int ligne)
 {
-    if (ligne < 0 || ligne >= lstStation.size())
+    if (ligne < 0 || ligne >= stations.size())
         return {};
-    const TEnr_Data& station = lstStation.at(ligne);
+    const TEnr_Data& station = stations.at(ligne);
     const auto memeStation = [&](const TEnr_Data& s) { return s.IDData == station.IDData; };
-    return nom(station, std::count_if(lstStation.cbegin(), lstStation.cend(), memeStation) > 1);
+    return nom(station, std::count_if(stations.cbegin(), stations.cend(), memeStation) > 1);
 }
 
 void TAffectation::DeplacerElement(TListe& source, TListe& cible)
 {
-    // Positions among the entries shown: the reselection is the operator's.
-    const int k = source.afficheeSelectionnee();
-    if (k < 0)
-        return;
-    const int ligne = source.ligneStockee(k);
-    cible.ajouter(source.entree(ligne));
-    source.retirer(ligne);
-    const int n = source.affichees();
-    if (n > 0)
-        source.selectionnerAffichee(k <= n - 1 ? k : k - 1);
-    bStationModifiee = true;
+    if (deplacerSelectionnee(source, cible))
+        bStationModifiee = true;
 }
 
 void TAffectation::DeplacerAffichees(TListe& source, TListe& cible)
 {
-    QList<TEntree> entrees = source.retirerAffichees();
-    if (entrees.isEmpty())
-        return;
-    cible.ajouter(std::move(entrees));
-    bStationModifiee = true;
+    if (deplacerAffichees(source, cible) > 0)
+        bStationModifiee = true;
 }
 
 TDifference TAffectation::difference() const

@@ -19,6 +19,12 @@ struct TCategorieDonnees {
     TListe util;                // "Utilisé"
 };
 
+// How the operator tells the configurations apart: the station's name, and
+// the configuration's number when the station has several. By station row;
+// empty for a place that has none.
+QStringList nomsConfigurations(const QList<TEnr_Data>& stations);
+QString nomConfiguration(const QList<TEnr_Data>& stations, int ligne);
+
 // What the window shows: the stations, the four categories of the displayed
 // configuration and whether the user has moved anything since it was loaded.
 class TAffectation {
@@ -28,12 +34,6 @@ public:
     QList<TEnr_Data> lstStation;
     TListe tvStation;
     bool bStationModifiee = false;
-
-    // How the operator tells the configurations apart: the station's name,
-    // and the configuration's number when the station has several. By entry
-    // of the station list; empty for a place that has none.
-    QStringList nomsConfigurations() const;
-    QString nomConfiguration(int ligne) const;
 
     TCategorieDonnees& categorie(TCategorie c) { return m_categories[size_t(c)]; }
     const TCategorieDonnees& categorie(TCategorie c) const { return m_categories[size_t(c)]; }

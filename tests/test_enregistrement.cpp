@@ -248,7 +248,7 @@ TEST_F(Enregistrement, MessageDUnDeclencheurTelQuel)
         serveur::executer({QStringLiteral("CREATE OR ALTER TRIGGER T_REFUS FOR PDA_CONFIGURATION_DETAIL BEFORE INSERT "
                                           "AS BEGIN IF (NEW.PCDE_TYPE = 3) THEN %1; END")
                                .arg(QLatin1String(c.levee))});
-        poste.messages.clear();
+        poste.oublier();
         ajouter(TCategorie::Article, "A3");
         poste.pda.EnregistrerConfiguration(false);
         EXPECT_EQ(poste.messages.size(), 1);
@@ -311,8 +311,7 @@ protected:
         });
         poste.pda.ChargerStations();
         poste.afficher(10);
-        poste.messages.clear();
-        poste.codes.clear();
+        poste.oublier();
     }
 
     // The first n articles of "Utilisé" go, then the first n of "Disponible"
@@ -412,7 +411,8 @@ TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
 }
 
 // The operator sees what the failing statement alone gives, wherever it
-// stands among the round trips, and nothing of the save is kept: a check
+// stands among the round trips, the failure tells which statement it was,
+// and nothing of the save is kept: a check
 // constraint, a lock held by another client, a column the statements name
 // gone from the database.
 TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
@@ -423,12 +423,14 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
         int ajouts;
         Panne panne;
         qint64 article;  // refused by the check constraint, or locked
+        qsizetype instruction;  // the failing one's place: 100 deletions, then the insertions
     } cas[] = {
-        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101},
-        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250},
-        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201},
-        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50},
-        {"colonne disparue", 150, Panne::Colonne, 0},
+        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101, 100},
+        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250, 249},
+        {"contrainte, au milieu d'un aller-retour", 150, Panne::Contrainte, 170, 169},
+        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201, 200},
+        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50, 49},
+        {"colonne disparue", 150, Panne::Colonne, 0, 0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -480,11 +482,12 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
         ASSERT_EQ(poste.messages.size(), 1);
         EXPECT_EQ(poste.messages[0], attendu.messages[0]);
         EXPECT_EQ(poste.codes[0], attendu.codes[0]);
+        EXPECT_EQ(poste.instructions[0], c.instruction);
         EXPECT_FALSE(poste.pda.TransEcriture.estActive());
         EXPECT_EQ(articlesUtilises(10), avant10);
         EXPECT_EQ(articlesUtilises(20), avant20);
         // The connection goes on: the next save works.
-        poste.messages.clear();
+        poste.oublier();
         poste.pda.EnregistrerConfiguration(false);
         EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
         EXPECT_EQ(articlesUtilises(10), intervalle(101, 100 + c.ajouts));

@@ -467,7 +467,7 @@ void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
 
 void TfrmPrincipale::montrerConfigurationAffichee()
 {
-    const QString nom = m_pda.donnees.nomConfiguration(m_pda.stationAffichee());
+    const QString nom = nomConfiguration(m_pda.donnees.lstStation, m_pda.stationAffichee());
     const QString texte = nom.isEmpty() ? QString() : QStringLiteral("Configuration affichée : ") + nom;
     if (lblConfigurationAffichee->accessibleName() == texte)
         return;
