@@ -1996,9 +1996,10 @@ TEST_F(UtilisationsFenetre, ChangementsEnAttenteDansLaFenetre)
 }
 
 // One transaction for every configuration: a lock another client commits
-// while the write waits for it fails the whole write, which the error box
-// names by that configuration; the dialog stays with its moves, and Valider
-// then writes them all. More than 1,000 changes show the save's progress.
+// while the write waits for it fails the whole write, round trips already
+// sent included, and the error box names that configuration; the dialog stays
+// with its moves, and Valider then writes them all. More than 1,000 changes
+// show the save's progress.
 TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
 {
     serveur::executer({"EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 1001) DO BEGIN "
@@ -2038,7 +2039,16 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         verrou.valider();
     });
 
+    // How many statements the progress dialog has shown written, while it turns the event loop.
     Progressions progressions;
+    int ecrites = 0;
+    QTimer regard;
+    QObject::connect(&regard, &QTimer::timeout, [&] {
+        if (auto* p = fenetre->findChild<TProgression*>(); p && p->isVisible())
+            ecrites = std::max(ecrites, p->findChild<QProgressBar*>()->value());
+    });
+    regard.start(0);
+    int ecritesAvantEchec = 0;
     qint64 apresEchec = -1;
     QStringList nonApresEchec;
     utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
@@ -2050,6 +2060,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
         liberation.join();
+        ecritesAvantEchec = ecrites;
         apresEchec = utilisent();
         nonApresEchec = textes(modele(non));
         EXPECT_TRUE(d.isVisible());
@@ -2066,6 +2077,8 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         "Erreur lors de l'enregistrement de « Dépôt 1001 » : aucune configuration n'a été modifiée. (")))
         << script.erreurs[0].toStdString();
     EXPECT_TRUE(script.erreurs[0].contains(QStringLiteral("concurrent"))) << script.erreurs[0].toStdString();
+    // Statements went to the server before the one that failed, and nothing of them stays.
+    EXPECT_GT(ecritesAvantEchec, 0);
     EXPECT_EQ(apresEchec, 1004);
     EXPECT_EQ(nonApresEchec.size(), 1003);
     EXPECT_EQ(utilisent(), 3);

@@ -68,8 +68,8 @@ TDialogueUtilisations::TDialogueUtilisations(TUtilisationsElement& element, TInt
     // Created in keyboard order: the two lists, Valider, Annuler.
     auto* non = nommer(new TListeVue(element.nUtilisentPas, this), "tvNUtilisentPas");
     auto* oui = nommer(new TListeVue(element.utilisent, this), "tvUtilisent");
-    auto* valider = nommer(new QPushButton(QStringLiteral("Valider")), "btnValider");
-    auto* annuler = nommer(new QPushButton(QStringLiteral("Annuler")), "btnAnnuler");
+    auto* valider = nommer(new QPushButton(QStringLiteral("Valider"), this), "btnValider");
+    auto* annuler = nommer(new QPushButton(QStringLiteral("Annuler"), this), "btnAnnuler");
     auto* ajouter = nommer(chevron(true, this), "btnAjouter");
     auto* retirer = nommer(chevron(false, this), "btnRetirer");
     m_compte = nommer(texte(QString()), "lblUtilisations");
