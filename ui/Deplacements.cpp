@@ -6,12 +6,9 @@
 
 #include <QMenu>
 
-TImageBouton* chevron(bool ajout, QWidget* parent)
-{
-    const QString image = ajout ? QStringLiteral(":/images/chevron-droite") : QStringLiteral(":/images/chevron-gauche");
-    return new TImageBouton(image, parent);
-}
+namespace {
 
+// What the context menu offers to move every entry shown.
 QString texteDeplacerAffichees(bool ajout, int nombre)
 {
     if (nombre == 1)
@@ -19,6 +16,14 @@ QString texteDeplacerAffichees(bool ajout, int nombre)
     return (ajout ? QStringLiteral("Ajouter les %1 entrées affichées")
                   : QStringLiteral("Retirer les %1 entrées affichées"))
         .arg(nombre);
+}
+
+}  // namespace
+
+TImageBouton* chevron(bool ajout, QWidget* parent)
+{
+    const QString image = ajout ? QStringLiteral(":/images/chevron-droite") : QStringLiteral(":/images/chevron-gauche");
+    return new TImageBouton(image, parent);
 }
 
 QString questionDeplacerAffichees(bool ajout, int nombre, const QString& utilise)

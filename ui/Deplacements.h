@@ -16,9 +16,8 @@ class TListeVue;
 // The blue chevron that moves the selected entry to the right (ajout) or to the left.
 TImageBouton* chevron(bool ajout, QWidget* parent);
 
-// What the context menu offers to move every entry shown, and the question
-// asked before more than one moves; utilise is the right-hand list's name.
-QString texteDeplacerAffichees(bool ajout, int nombre);
+// The question asked before more than one entry shown moves; utilise is the
+// right-hand list's name.
 QString questionDeplacerAffichees(bool ajout, int nombre, const QString& utilise);
 
 // A double-click, Return and Ctrl with the arrow towards the other list run
