@@ -225,6 +225,7 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
             if (modele(source).taille() != r.configurations)
                 throw std::runtime_error("le dialogue ne montre pas toutes les configurations du côté attendu");
             QTest::keyClick(source, ajout ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+            QCoreApplication::processEvents();  // the lists repainted, as before the operator's next key
             auto* valider = controle<QAbstractButton>(d, "btnValider");
             banc.mesurer(m, chauffe, [&] { QTest::mouseClick(valider, Qt::LeftButton); });
         };
