@@ -47,7 +47,7 @@ struct Reponses {
 
     TInteractions interactions()
     {
-        return {[this](QWidget*, const QString& question) {
+        return {[this](QWidget*, const QString& question, const QString&) {
                     ++questions;
                     return question.contains(QStringLiteral("entrées affichées"));
                 },
