@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -269,8 +270,8 @@ void TfrmPrincipale::creerAnnulation()
     }
     connect(&pile, &QUndoStack::canUndoChanged, mnuAnnuler, &QAction::setEnabled);
     connect(&pile, &QUndoStack::canRedoChanged, mnuRetablir, &QAction::setEnabled);
-    connect(mnuAnnuler, &QAction::triggered, this, [this] { executer([this] { annuler(false); }); });
-    connect(mnuRetablir, &QAction::triggered, this, [this] { executer([this] { annuler(true); }); });
+    connect(mnuAnnuler, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(false); }); });
+    connect(mnuRetablir, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(true); }); });
 }
 
 void TfrmPrincipale::lierAnnulation(TListeVue* vue, QMenu* menu)
@@ -282,7 +283,7 @@ void TfrmPrincipale::lierAnnulation(TListeVue* vue, QMenu* menu)
     menu->addAction(mnuRetablir);
 }
 
-void TfrmPrincipale::annuler(bool retablir)
+void TfrmPrincipale::annulerOuRetablir(bool retablir)
 {
     QUndoStack& pile = m_pda.donnees.annulations;
     if (retablir ? !pile.canRedo() : !pile.canUndo())
@@ -291,16 +292,15 @@ void TfrmPrincipale::annuler(bool retablir)
     retablir ? pile.redo() : pile.undo();
     // Its list has the entry selected; on another page, it takes the focus
     // that the hidden page's list had.
-    for (TListeVue* vue : pc001->findChildren<TListeVue*>()) {
-        if (vue->model() != &deplacement->source())
-            continue;
-        const int page = pc001->indexOf(vue->parentWidget());
-        if (page != pc001->currentIndex()) {
-            pc001->setCurrentIndex(page);
-            vue->setFocus(Qt::OtherFocusReason);
-        }
-        vue->scrollTo(vue->currentIndex());
+    const QList<TListeVue*> vues = pc001->findChildren<TListeVue*>();
+    TListeVue* vue = *std::find_if(vues.cbegin(), vues.cend(),
+                                   [&](const TListeVue* v) { return v->model() == &deplacement->source(); });
+    const int page = pc001->indexOf(vue->parentWidget());
+    if (page != pc001->currentIndex()) {
+        pc001->setCurrentIndex(page);
+        vue->setFocus(Qt::OtherFocusReason);
     }
+    vue->scrollTo(vue->currentIndex());
 }
 
 void TfrmPrincipale::FormCreate()

@@ -42,7 +42,7 @@ private:
     void creerAnnulation();
     void lierAnnulation(TListeVue* vue, QMenu* menu);
     // Shows the page of the move taken back or done again, and its entry.
-    void annuler(bool retablir);
+    void annulerOuRetablir(bool retablir);
 
     void FormCreate();
     void FormClose();
