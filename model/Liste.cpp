@@ -154,6 +154,8 @@ void TListe::inserer(const QList<int>& lignes, QList<TEntree> entrees)
         beginResetModel();
     if (m_entrees.isEmpty()) {
         m_entrees = std::move(entrees);
+    } else if (n == 1) {
+        m_entrees.insert(lignes.first(), std::move(entrees.first()));  // the entries after it move as memory
     } else {
         QList<TEntree> toutes;
         toutes.reserve(m_entrees.size() + n);
@@ -205,6 +207,8 @@ QList<TEntree> TListe::retirer(const QList<int>& lignes)
     QList<TEntree> retirees;
     if (lignes.size() == m_entrees.size()) {
         retirees = std::exchange(m_entrees, {});
+    } else if (lignes.size() == 1) {
+        retirees.append(m_entrees.takeAt(lignes.first()));  // the entries after it move as memory
     } else {
         // The others close up in place, in their order.
         retirees.reserve(lignes.size());
