@@ -6,6 +6,7 @@
 #include "ui/Controles.h"
 #include "ui/DialogueCopie.h"
 #include "ui/Geometrie.h"
+#include "ui/ListeAccessible.h"
 #include "ui/ListeVue.h"
 #include "ui/Progression.h"
 
@@ -75,6 +76,7 @@ struct CurseurNormal : Curseur {
 
 QFrame* panneau(QWidget* parent, const char* nom, QFrame::Shape forme)
 {
+    accessibilite::installer();
     auto* p = new QFrame(parent);
     p->setObjectName(QLatin1String(nom));
     p->setFrameStyle(forme | QFrame::Sunken);
