@@ -18,6 +18,7 @@ struct TCommande {
     qint64 cle = 0;
     bool toutes = false;
     bool essai = false;
+    bool ignorerLibelles = false;  // importer: a line's key counts even when its label is not the item's
     TModeDiffusion diffusion = TModeDiffusion::Remplacer;
 };
 

@@ -94,7 +94,7 @@ TEST_F(LigneDeCommande, VersionEtAide)
                                   "utilisations CATEGORIE CLE [FICHIER]",
                                   "ajouter-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]",
                                   "retirer-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]", "--toutes",
-                                  "--remplacer", "--ajouter", "--essai", "128 + n"})
+                                  "--remplacer", "--ajouter", "--essai", "--ignorer-libelles", "128 + n"})
             EXPECT_TRUE(r.sortie.contains(QString::fromUtf8(texte))) << texte;
         EXPECT_EQ(r.erreur.toStdString(), "");
     }
@@ -155,6 +155,8 @@ TEST_F(LigneDeCommande, RefusDuReste)
           QStringLiteral("--remplacer")},
          QStringLiteral("--ajouter")},
         {{QStringLiteral("copier"), QStringLiteral("12")}, QStringLiteral("copier SOURCE CIBLE")},
+        {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("--ignorer-libelles")},
+         QStringLiteral("--ignorer-libelles")},
         {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("-3")}, QStringLiteral("3")},
         {{QStringLiteral("--toutes")}, QStringLiteral("exporter, ajouter-element ou retirer-element")},
         {{QStringLiteral("utilisations"), QStringLiteral("Article")}, QStringLiteral("utilisations CATEGORIE CLE")},
