@@ -61,7 +61,7 @@ const Usage* usageDe(const QString& nom)
 }
 
 // CATEGORIE CLE, taken from the head of the arguments; or the status of a refusal.
-std::optional<int> lireElement(TCommande& commande, QStringList& arguments)
+std::optional<int> lireCategorieEtCle(TCommande& commande, QStringList& arguments)
 {
     const QString categorie = arguments.takeFirst();
     const QString cle = arguments.takeFirst();
@@ -115,7 +115,7 @@ std::optional<int> lireArguments(TCommande& commande, const Usage& usage, QStrin
     if (fichier)
         commande.fichier = arguments.takeLast();
     if (element > 0) {
-        if (const std::optional<int> refus = lireElement(commande, arguments))
+        if (const std::optional<int> refus = lireCategorieEtCle(commande, arguments))
             return refus;
     }
     for (const QString& argument : arguments) {

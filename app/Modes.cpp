@@ -81,7 +81,8 @@ private:
             throw TArret{};
     }
 
-    // The window's start-up, without its message box. Also reads the station names.
+    // The window's start-up, without its message box. With configurations
+    // given, reads the station names and refuses an unknown configuration.
     bool connecter()
     {
         verifierArret();
@@ -94,7 +95,7 @@ private:
             return false;
         }
         verifierArret();
-        if (m_commande.toutes)
+        if (m_commande.configurations.isEmpty())
             return true;
         for (const TConfigurationStation& c : m_diffusion.configurations())
             m_stations.insert(c.idPDAC, c.station);
