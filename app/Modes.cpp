@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
@@ -172,14 +173,16 @@ private:
         });
     }
 
-    // Refuses a configuration given twice.
+    // Refuses a configuration given twice; a script may give thousands.
     bool differentes(const QList<qint64>& configurations)
     {
-        for (qsizetype i = 0; i < configurations.size(); ++i) {
-            if (configurations.indexOf(configurations[i]) != i) {
-                erreur(QStringLiteral("Erreur : la configuration %1 est donnée deux fois.").arg(configurations[i]));
+        QSet<qint64> vues;
+        for (qint64 id : configurations) {
+            if (vues.contains(id)) {
+                erreur(QStringLiteral("Erreur : la configuration %1 est donnée deux fois.").arg(id));
                 return false;
             }
+            vues.insert(id);
         }
         return true;
     }
