@@ -45,7 +45,7 @@ struct Reponses {
 
     TInteractions interactions()
     {
-        return {[](QWidget*, const QString&) { return true; },
+        return {[](QWidget*, const QString&, const QString&) { return true; },
                 [this](QWidget*, const QString& texte) { erreurs << texte; }, [] {}};
     }
     void verifier() const
@@ -164,7 +164,7 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
             for (int ligne = 0; ligne < liste.taille() && !configurations; ++ligne)
                 if (articles.elements.at(liste.entree(ligne).tag).IDData == article) {
                     liste.selectionner(ligne);
-                    configurations = vue->findChild<QMenu*>()->actions().at(1);
+                    configurations = vue->findChild<QMenu*>()->actions().last();
                 }
         }
         if (!configurations)

@@ -196,7 +196,11 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
         {"shift+Tab", {"Secteur page tab list."}},
         {"shift+Tab", {"Stations.", "List with 2 items.", "Accueil."}},
         {"shift+Tab", {"Valider push button."}},
-        {"Return", {"alert Confirmer.", "Etes-vous sûr(e) de vouloir valider cette configuration ?", "Oui push button."}},
+        // What a "Oui" writes, spoken with the question.
+        {"Return",
+         {"alert Confirmer.",
+          "Etes-vous sûr(e) de vouloir valider cette configuration ? Secteur : 1 ajout, 0 retrait.",
+          "Oui push button."}},
         {"n", {"Configuration.", "Valider push button."}},
     };
     for (const Pas& pas : chemin) {

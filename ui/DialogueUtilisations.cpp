@@ -126,7 +126,7 @@ void TDialogueUtilisations::deplacer(TListe& source, TListe& cible)
 void TDialogueUtilisations::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
 {
     const int nombre = source.affichees();
-    if (nombre > 1 && !m_interactions.confirmer(this, questionDeplacerAffichees(ajout, nombre, nomUtilisent)))
+    if (nombre > 1 && !m_interactions.confirmer(this, questionDeplacerAffichees(ajout, nombre, nomUtilisent), {}))
         return;
     // What a find still shows afterwards is what had to stay.
     const bool restees = m_element.DeplacerAffichees(source, cible) > 0;
@@ -143,7 +143,7 @@ void TDialogueUtilisations::valider()
         return;
     }
     const QString totaux = compteChangements(changements.ajouts.size(), changements.retraits.size());
-    if (!m_interactions.confirmer(this, QStringLiteral("%1 : %2").arg(windowTitle(), totaux)))
+    if (!m_interactions.confirmer(this, QStringLiteral("%1 : %2").arg(windowTitle(), totaux), {}))
         return;
     try {
         m_ecrire(changements);
@@ -163,7 +163,7 @@ void TDialogueUtilisations::valider()
 
 void TDialogueUtilisations::reject()
 {
-    if (m_element.bModifie && !m_interactions.confirmer(this, questionAnnuler))
+    if (m_element.bModifie && !m_interactions.confirmer(this, questionAnnuler, {}))
         return;
     QDialog::reject();
 }

@@ -4,6 +4,7 @@
 #include "db/Utilisations.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
+#include "model/Deplacement.h"
 #include "ui/Controles.h"
 #include "ui/Deplacements.h"
 #include "ui/DialogueCopie.h"
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -148,6 +150,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     auto* remplissage = new QVBoxLayout(panel3);
     remplissage->setContentsMargins(0, 0, 0, 0);
     remplissage->addWidget(pc001);
+    creerAnnulation();
     for (TCategorieDonnees& cat : m_pda.donnees.categories())
         construirePage(cat);
 
@@ -218,6 +221,7 @@ void TfrmPrincipale::lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajou
     QMenu* menu = lierDeplacements(
         vue, source, ajout, [this, &source, &cible] { deplacer(source, cible); },
         [this, &source, &cible, ajout] { deplacerAffichees(source, cible, ajout); });
+    lierAnnulation(vue, menu);
     lierUtilisations(vue, menu, cat, source);
 }
 
@@ -226,6 +230,7 @@ void TfrmPrincipale::lierUtilisations(TListeVue* vue, QMenu* menu, const TCatego
     const auto ouvrir = [this, &cat, &source] { executer([&] { utilisationsClick(cat, source); }); };
     // The key is the list's own, whatever the menu showed last; the menu only names it.
     new QShortcut(toucheUtilisations, vue, ouvrir, Qt::WidgetShortcut);
+    menu->addSeparator();
     QAction* action = menu->addAction(QString());
     connect(action, &QAction::triggered, this, ouvrir);
     action->setShortcut(toucheUtilisations);
@@ -243,6 +248,54 @@ void TfrmPrincipale::lierUtilisations(TListeVue* vue, QMenu* menu, const TCatego
     });
 }
 
+void TfrmPrincipale::creerAnnulation()
+{
+    const QUndoStack& pile = m_pda.donnees.annulations;
+    mnuAnnuler = new QAction(QStringLiteral("Annuler le déplacement"), this);
+    mnuAnnuler->setObjectName(QStringLiteral("mnuAnnuler"));
+    mnuAnnuler->setShortcut(QKeySequence::Undo);
+    mnuRetablir = new QAction(QStringLiteral("Rétablir le déplacement"), this);
+    mnuRetablir->setObjectName(QStringLiteral("mnuRetablir"));
+    mnuRetablir->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {mnuAnnuler, mnuRetablir}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setEnabled(false);
+    }
+    connect(&pile, &QUndoStack::canUndoChanged, mnuAnnuler, &QAction::setEnabled);
+    connect(&pile, &QUndoStack::canRedoChanged, mnuRetablir, &QAction::setEnabled);
+    connect(mnuAnnuler, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(false); }); });
+    connect(mnuRetablir, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(true); }); });
+}
+
+void TfrmPrincipale::lierAnnulation(TListeVue* vue, QMenu* menu)
+{
+    vue->addAction(mnuAnnuler);
+    vue->addAction(mnuRetablir);
+    menu->addSeparator();
+    menu->addAction(mnuAnnuler);
+    menu->addAction(mnuRetablir);
+}
+
+void TfrmPrincipale::annulerOuRetablir(bool retablir)
+{
+    QUndoStack& pile = m_pda.donnees.annulations;
+    if (retablir ? !pile.canRedo() : !pile.canUndo())
+        return;
+    const auto* deplacement = static_cast<const TDeplacement*>(pile.command(pile.index() - (retablir ? 0 : 1)));
+    retablir ? pile.redo() : pile.undo();
+    // Its list has the entry selected; on another page, it takes the focus
+    // that the hidden page's list had.
+    const QList<TListeVue*> vues = pc001->findChildren<TListeVue*>();
+    TListeVue* vue = *std::find_if(vues.cbegin(), vues.cend(),
+                                   [&](const TListeVue* v) { return v->model() == &deplacement->source(); });
+    const int page = pc001->indexOf(vue->parentWidget());
+    if (page != pc001->currentIndex()) {
+        pc001->setCurrentIndex(page);
+        vue->setFocus(Qt::OtherFocusReason);
+    }
+    vue->scrollTo(vue->currentIndex());
+}
+
 void TfrmPrincipale::FormCreate()
 {
     {
@@ -254,7 +307,7 @@ void TfrmPrincipale::FormCreate()
 
 void TfrmPrincipale::tvStationClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
         enregistrer(false);
     CurseurAttente attente;
     m_pda.ChargerConfiguration();
@@ -262,13 +315,13 @@ void TfrmPrincipale::tvStationClick()
 
 void TfrmPrincipale::btnValiderClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionValider))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionValider))
         enregistrer(false);
 }
 
 void TfrmPrincipale::btnQuitterClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
         enregistrer(true);
     m_interactions.terminer();
 }
@@ -287,7 +340,7 @@ void TfrmPrincipale::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipale::FormClose()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
         enregistrer(true);
     CurseurAttente attente;
     m_pda.dbZelvor.fermer();
@@ -332,7 +385,7 @@ void TfrmPrincipale::mnuCopierVersClick()
     if (m_ligneMenu < 0 || m_ligneMenu >= stations.size())
         return;
     const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, stations[m_ligneMenu].Libelle};
-    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
         enregistrer(false);
     QList<TConfigurationStation> autres;
     for (const TEnr_Data& e : stations)
@@ -415,7 +468,7 @@ void TfrmPrincipale::utilisationsClick(const TCategorieDonnees& cat, const TList
     TUtilisationsElement element;
     element.categorie = cat.def.categorie;
     element.cle = cat.elements.at(source.entree(ligne).tag).IDData;
-    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
         enregistrer(false);
     TUtilisations utilisations(m_pda);
     {
@@ -434,7 +487,9 @@ void TfrmPrincipale::utilisationsClick(const TCategorieDonnees& cat, const TList
         ecrites = changements;
     };
     const TInteractions interactions{
-        [this](QWidget* dialogue, const QString& question) { return demander(question, dialogue); },
+        [this](QWidget* dialogue, const QString& question, const QString& details) {
+            return demander(question, details, dialogue);
+        },
         [this](QWidget* dialogue, const QString& texte) { afficherErreur(texte, dialogue); }, {}};
     TDialogueUtilisations dialogue(element, interactions, ecrire, this);
     {
@@ -519,12 +574,17 @@ void TfrmPrincipale::montrerConfigurationAffichee()
 // Once a signal has come the program is ending: nothing more is asked, so
 // nothing more is saved, and the failures of the interrupted database calls
 // are not shown.
-bool TfrmPrincipale::demander(const QString& question, QWidget* dialogue)
+bool TfrmPrincipale::demander(const QString& question, const QString& details, QWidget* dialogue)
 {
     if (TSignauxArret::recu())
         return false;
     CurseurNormal normal;
-    return m_interactions.confirmer(dialogue ? dialogue : this, question);
+    return m_interactions.confirmer(dialogue ? dialogue : this, question, details);
+}
+
+bool TfrmPrincipale::demanderEnregistrement(const QString& question)
+{
+    return demander(question, detailChangements(m_pda.donnees.difference()));
 }
 
 void TfrmPrincipale::afficherErreur(const QString& texte, QWidget* dialogue)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -37,6 +38,13 @@ private:
     void lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajout);
     // The menu's entry and the key that open the configurations of the list's selected item.
     void lierUtilisations(TListeVue* vue, QMenu* menu, const TCategorieDonnees& cat, const TListe& source);
+    // Undo and redo of the moves: Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the item
+    // lists (their find fields keep those keys for their text) and entries of
+    // their menus.
+    void creerAnnulation();
+    void lierAnnulation(TListeVue* vue, QMenu* menu);
+    // Shows the page of the move taken back or done again, and its entry.
+    void annulerOuRetablir(bool retablir);
 
     void FormCreate();
     void FormClose();
@@ -72,7 +80,9 @@ private:
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
     // Over the window, or over a dialog of its own.
-    bool demander(const QString& question, QWidget* dialogue = nullptr);
+    bool demander(const QString& question, const QString& details = {}, QWidget* dialogue = nullptr);
+    // A question whose "Oui" saves, with what the save writes below it.
+    bool demanderEnregistrement(const QString& question);
     void afficherErreur(const QString& texte, QWidget* dialogue = nullptr);
 
     TInteractions m_interactions;
@@ -84,5 +94,7 @@ private:
     bool m_occupee = false;                        // while a save or a copy runs, error and reload included
     TListeVue* tvStation = nullptr;
     QMenu* mnuStation = nullptr;
+    QAction* mnuAnnuler = nullptr;
+    QAction* mnuRetablir = nullptr;
     int m_ligneMenu = -1;  // the station entry the menu was opened on
 };
