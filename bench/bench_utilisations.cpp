@@ -3,8 +3,9 @@
 // list until shown and painted, next to the bare fetch of the rows it shows;
 // that article added to every configuration and removed from all of them in
 // the dialog (every entry shown moved, Valider, "Oui"), next to the save floor
-// of the same statements; then, in the dialog's lists, the clicks, keystrokes
-// and moves in bulk that bench_fenetre times in the window's.
+// of the same statements; then the clicks, keystrokes and moves in bulk that
+// bench_fenetre times in the window's lists, in the dialog's and, in the same
+// run, in the window's "Article" lists.
 //
 //   bench_utilisations DOSSIER PORT [ESSAIS]   (password in FB_MOTDEPASSE)
 //
