@@ -70,6 +70,17 @@ std::optional<int> lireArguments(TCommande& commande, const Usage& usage, QStrin
     return std::nullopt;
 }
 
+// The places of the configuration file in the order they are tried, the
+// one found marked: an administrator sees at once which file counts.
+QString emplacementsDansLAide()
+{
+    const QString trouve = cheminFichierConfiguration();
+    QString texte;
+    for (const QString& chemin : emplacementsConfiguration())
+        texte += QStringLiteral("\n  ") + chemin + (chemin == trouve ? QStringLiteral(" (utilisé)") : QString());
+    return trouve.isEmpty() ? texte + QStringLiteral("\n  (aucun n'existe)") : texte;
+}
+
 }  // namespace
 
 std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
@@ -89,7 +100,7 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     analyse.setApplicationDescription(
         QStringLiteral(
             "Choix des secteurs, groupes, articles et filtres proposés par les PDA de chaque station.\n"
-            "Serveur et mot de passe : %1\n"
+            "Serveur et mot de passe : lus dans le premier de ces fichiers qui existe%1\n"
             "\n"
             "Sans argument, ouvre la fenêtre. Sans fenêtre :\n"
             "  %2 exporter CONFIGURATION [FICHIER]\n"
@@ -102,7 +113,7 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
             "  %2 copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]\n"
             "      chaque cible reçoit les éléments de la source, dans une transaction à elle\n"
             "Statut de sortie : 0 en cas de succès, 1 après un message d'erreur, 128 + n après le signal n.")
-            .arg(cheminFichierConfiguration(), QStringLiteral(PDA_NOM)));
+            .arg(emplacementsDansLAide(), QStringLiteral(PDA_NOM)));
     // "-platform" is one unknown option, not eight short ones.
     analyse.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Not addHelpOption(): its texts have no French translation, and its

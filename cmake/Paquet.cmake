@@ -11,13 +11,17 @@
 include(GNUInstallDirs)
 
 install(TARGETS configuration-pda brouiller-motdepasse RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The guides next to the README, as in the sources, so that their relative
+# links and images hold once installed.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 if(UNIX AND NOT APPLE)
   install(FILES paquet/configuration-pda.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES paquet/configuration-pda.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
   install(FILES paquet/configuration-pda.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
   install(FILES paquet/com.zelvor_system.configuration_pda.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES paquet/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES paquet/zelvorKT4.conf.exemple DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples RENAME zelvorKT4.conf)
   install(FILES paquet/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME configuration-pda)
 
@@ -58,8 +62,10 @@ offer, lets the operator move them between \"available\" and \"used\", and
 writes the changes back in one transaction.
 
 The server address and the scrambled SYSDBA password are read from
-\$PROGRAMDATA/Zelvor System/zelvorKT4.conf; the companion command
-brouiller-motdepasse produces the scrambled form.")
+\"Zelvor System/zelvorKT4.conf\" in the user's configuration folder
+(~/.config) or the system's (/etc/xdg), or under \$PROGRAMDATA when it is
+set; the companion command brouiller-motdepasse produces the scrambled
+form, and a commented example is installed with the documentation.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

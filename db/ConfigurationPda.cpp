@@ -13,6 +13,7 @@ void TConfigurationPda::lire(Lecture&& lecture)
 
 void TConfigurationPda::ChargerStations()
 {
+    m_stationAffichee = -1;
     donnees.tvStation.vider();
     donnees.lstStation.clear();
     lire([this] {
@@ -53,18 +54,24 @@ fb::Sql TConfigurationPda::instructionChargement(const TDefinitionCategorie& def
 
 void TConfigurationPda::ChargerConfiguration()
 {
+    chargerStation(donnees.tvStation.selectionnee());
+}
+
+void TConfigurationPda::chargerStation(int ligne)
+{
     donnees.bStationModifiee = false;
     m_idPDACAffiche.reset();
+    m_stationAffichee = -1;
     for (TCategorieDonnees& cat : donnees.categories()) {
         cat.dispo.vider();
         cat.util.vider();
         cat.elements.clear();
     }
-    const int station = donnees.tvStation.selectionnee();
-    if (station < 0)
+    if (ligne < 0 || ligne >= donnees.lstStation.size())
         return;
-    const qint64 idPDAC = donnees.lstStation.at(station).IDPDAC;
+    const qint64 idPDAC = donnees.lstStation.at(ligne).IDPDAC;
     m_idPDACAffiche = idPDAC;
+    m_stationAffichee = ligne;
     for (TCategorieDonnees& cat : donnees.categories())
         chargerCategorie(cat, idPDAC);
 }
@@ -84,8 +91,9 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
             TEnr_Data item;
             item.IDData = qryLecture.entier(cle);
             item.Libelle = qryLecture.texte(libelle);
-            item.idPCDE = qryLecture.entier(detail);
-            (qryLecture.estNul(detail) ? dispo : util).ajouter({item.Libelle, v});
+            if (!qryLecture.estNul(detail))
+                item.idPCDE = qryLecture.entier(detail);
+            (estUtilise(item.idPCDE) ? util : dispo).ajouter({item.Libelle, v});
             cat.elements.append(std::move(item));
         }
     });
@@ -93,20 +101,27 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
     cat.dispo.selectionner(0);
 }
 
+fb::Sql TConfigurationPda::instructionRetrait(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle)
+{
+    return fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+           << idPDAC << " AND PCDE_TYPE = " << def.code << " AND PCDE_IDDATA = " << cle << " AND PCDE_ID > 0";
+}
+
+fb::Sql TConfigurationPda::instructionAjout(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle)
+{
+    return fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
+           << idPDAC << ", " << def.code << ", " << cle << ")";
+}
+
 QList<fb::Sql> TConfigurationPda::instructions(qint64 idPDAC, const TDifference& difference)
 {
     QList<fb::Sql> instructions;
     for (TCategorie c : OrdreEnregistrement) {
-        const int code = Categories[std::size_t(c)].code;
-        // Every positive row of the item goes, not only the one loaded: a
-        // duplicate row would otherwise keep it used. Negative keys stay.
+        const TDefinitionCategorie& def = Categories[std::size_t(c)];
         for (qint64 cle : difference[c].retraits)
-            instructions << (fb::Sql("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
-                             << idPDAC << " AND PCDE_TYPE = " << code << " AND PCDE_IDDATA = " << cle
-                             << " AND PCDE_ID > 0");
+            instructions << instructionRetrait(idPDAC, def, cle);
         for (qint64 cle : difference[c].ajouts)
-            instructions << (fb::Sql("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (")
-                             << idPDAC << ", " << code << ", " << cle << ")");
+            instructions << instructionAjout(idPDAC, def, cle);
     }
     return instructions;
 }
@@ -118,7 +133,11 @@ QList<fb::Sql> TConfigurationPda::instructionsEnregistrement() const
 
 void TConfigurationPda::ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression)
 {
-    const QList<fb::Sql> liste = instructions(idPDAC, difference);
+    ecrire(instructions(idPDAC, difference), progression);
+}
+
+void TConfigurationPda::ecrire(const QList<fb::Sql>& liste, const Progression& progression)
+{
     try {
         TransEcriture.demarrer();
         if (progression)

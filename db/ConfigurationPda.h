@@ -34,13 +34,19 @@ public:
     TAffectation donnees;
 
     void ChargerStations();
+    // The configuration of the entry selected in the station list.
     void ChargerConfiguration();
+    // The configuration of that station entry (its place in lstStation),
+    // whether or not the list's find shows it; none for -1.
+    void chargerStation(int ligne);
     void EnregistrerConfiguration(bool bSansRechargement, const Progression& progression = {});
 
     // Writes the difference to a configuration in one read-write transaction
     // of its own, with the statements of a save: committed at the end, rolled
     // back on the first error, which goes on to the caller.
     void ecrireDifference(qint64 idPDAC, const TDifference& difference, const Progression& progression = {});
+    // The same for any statements of a save, grouped as a save groups them.
+    void ecrire(const QList<fb::Sql>& instructions, const Progression& progression = {});
 
     void signalerErreur(const QString& texte, const std::exception& cause) const
     {
@@ -48,12 +54,20 @@ public:
     }
     // PDAC_ID of the configuration on display, the one a save writes to.
     std::optional<qint64> configurationAffichee() const { return m_idPDACAffiche; }
+    // Its entry in the station list, -1 when none is on display.
+    int stationAffichee() const { return m_stationAffichee; }
 
     static fb::Sql instructionStations();
     static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
     // The statements that write a difference to a configuration: categories
     // in the order of their codes, each one's deletions before its insertions.
     static QList<fb::Sql> instructions(qint64 idPDAC, const TDifference& difference);
+    // The item's detail rows go from the configuration: every one, not only
+    // the one loaded (a duplicate would otherwise keep it used), but those
+    // that hold it for good.
+    static fb::Sql instructionRetrait(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle);
+    // The configuration gains a detail row for the item.
+    static fb::Sql instructionAjout(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle);
     // The statements a save would write now.
     QList<fb::Sql> instructionsEnregistrement() const;
 
@@ -64,4 +78,5 @@ private:
 
     Signalement m_signalerErreur;
     std::optional<qint64> m_idPDACAffiche;
+    int m_stationAffichee = -1;
 };

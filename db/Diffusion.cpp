@@ -90,7 +90,7 @@ TUtilisation TDiffusion::utilisation(qint64 idPDAC)
                 if (def.code != code)
                     continue;
                 u.cles[std::size_t(def.categorie)] << cle;
-                if (m_requete.entier(2) <= 0)
+                if (!estSupprimable(m_requete.entier(2)))
                     u.tenues[std::size_t(def.categorie)].insert(cle);
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -151,17 +152,22 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
     return Erreur(QString::fromUtf8(texte), std::move(codes), QString::fromLatin1(sqlstate));
 }
 
-Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut) const
+Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut, qsizetype& colonne) const
 {
+    colonne = 0;
     const intptr_t* debut = statut->getErrors();
     const intptr_t* trace = derniereTrace(debut);
     if (!trace)
         return erreur(statut);
 
-    // One line per frame, the outermost last.
+    // One line per frame, the outermost last: "At block line: 1, col: 118".
     std::string cadres = trace[2] == isc_arg_string ? std::string(reinterpret_cast<const char*>(trace[3]))
                                                     : std::string(reinterpret_cast<const char*>(trace[4]), size_t(trace[3]));
     const size_t saut = cadres.rfind('\n');
+    const QByteArray bloc = QByteArray::fromStdString(cadres.substr(saut == std::string::npos ? 0 : saut + 1));
+    const qsizetype col = bloc.lastIndexOf("col: ");
+    if (bloc.startsWith("At block line: 1,") && col > 0)
+        colonne = bloc.mid(col + 5).trimmed().toLongLong();
     cadres.erase(saut == std::string::npos ? 0 : saut);
     const intptr_t* apres = argumentSuivant(trace + 2);
     const intptr_t* fin = apres;
@@ -341,6 +347,13 @@ ITransaction* Transaction::handle() const
 
 const Bibliotheque& Requete::bibliotheque() const { return m_transaction.connexion().bibliotheque(); }
 
+void Requete::definirSql(const Sql& sql)
+{
+    if (m_instruction)
+        liberer();
+    m_sql = sql.texte();
+}
+
 void Requete::preparer()
 {
     if (m_instruction)
@@ -436,20 +449,31 @@ void Requete::executer()
 
 void Requete::executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement)
 {
+    std::vector<qsizetype> debuts;
     for (qsizetype debut = 0; debut < instructions.size();) {
         QByteArray bloc("EXECUTE BLOCK AS BEGIN ");
+        debuts.clear();
         qsizetype fin = debut;
         for (; fin < instructions.size() && fin - debut < instructionsParBloc; ++fin) {
             const QByteArray texte = instructions[fin].texte().toLatin1();
             if (fin > debut && bloc.size() + texte.size() + qsizetype(sizeof "; END") > longueurMaximale)
                 break;
+            debuts.push_back(bloc.size() + 1);
             bloc += texte + "; ";
         }
         bloc += "END";
-        if (fin - debut == 1)
-            executerImmediat(instructions[debut].texte().toLatin1());
-        else
-            executerBloc(bloc, std::span(instructions).subspan(debut, fin - debut));
+        try {
+            if (fin - debut == 1)
+                executerImmediat(instructions[debut].texte().toLatin1());
+            else
+                executerBloc(bloc, debuts, std::span(instructions).subspan(debut, fin - debut));
+        } catch (Erreur& e) {
+            if (fin - debut == 1)
+                e.situer(0);
+            if (e.instruction() >= 0)
+                e.situer(debut + e.instruction());
+            throw;
+        }
         debut = fin;
         if (avancement)
             avancement(debut);
@@ -465,7 +489,8 @@ void Requete::executerImmediat(const QByteArray& sql)
     });
 }
 
-void Requete::executerBloc(const QByteArray& bloc, std::span<const Sql> instructions)
+void Requete::executerBloc(const QByteArray& bloc, std::span<const qsizetype> debuts,
+                           std::span<const Sql> instructions)
 {
     IAttachment* att = m_transaction.connexion().attachement();
     ITransaction* tra = m_transaction.handle();
@@ -477,9 +502,16 @@ void Requete::executerBloc(const QByteArray& bloc, std::span<const Sql> instruct
         });
         return;
     } catch (const FbException& e) {
-        // A statement that fails while the block runs has the block's frame in its stack trace.
-        if (derniereTrace(e.getStatus()->getErrors()))
-            throw bib.erreurHorsDuBloc(e.getStatus());
+        // A statement that fails while the block runs has the block's frame
+        // in its stack trace, which says where it starts.
+        if (derniereTrace(e.getStatus()->getErrors())) {
+            qsizetype colonne = 0;
+            Erreur erreur = bib.erreurHorsDuBloc(e.getStatus(), colonne);
+            const auto place = std::find(debuts.begin(), debuts.end(), colonne);
+            if (place != debuts.end())
+                erreur.situer(place - debuts.begin());
+            throw erreur;
+        }
         echec = bib.erreur(e.getStatus());
     }
     // No statement failed on its own. When the block does not compile (one of
@@ -492,8 +524,14 @@ void Requete::executerBloc(const QByteArray& bloc, std::span<const Sql> instruct
         }));
         terminer(essai, bib, [](IStatement* i, auto s) { i->free(s); });
     } catch (const Erreur&) {
-        for (const Sql& instruction : instructions)
-            executerImmediat(instruction.texte().toLatin1());
+        for (std::size_t i = 0; i < instructions.size(); ++i) {
+            try {
+                executerImmediat(instructions[i].texte().toLatin1());
+            } catch (Erreur& e) {
+                e.situer(qsizetype(i));
+                throw;
+            }
+        }
         return;
     }
     throw *echec;

@@ -42,10 +42,15 @@ public:
     bool contient(qint64 code) const { return m_codes.contains(code); }
     // Five characters; empty when the failure has none.
     const QString& sqlstate() const { return m_sqlstate; }
+    // The place, among the statements of Requete::executerGroupes, of the one
+    // that failed; -1 when the failure is not one statement's.
+    qsizetype instruction() const { return m_instruction; }
+    void situer(qsizetype instruction) { m_instruction = instruction; }
 
 private:
     QList<qint64> m_codes;
     QString m_sqlstate;
+    qsizetype m_instruction = -1;
 };
 
 template <class I>
@@ -66,8 +71,9 @@ public:
     Erreur erreur(Firebird::IStatus* statut) const;
     // The failure of a statement run inside an EXECUTE BLOCK, as the
     // statement alone gives it: without the block's own frame, the last line
-    // of the stack trace.
-    Erreur erreurHorsDuBloc(Firebird::IStatus* statut) const;
+    // of the stack trace. colonne is where that frame says the statement
+    // starts in the block's text, 0 when it says nothing.
+    Erreur erreurHorsDuBloc(Firebird::IStatus* statut, qsizetype& colonne) const;
 
 private:
     using SqlState = void (*)(char*, const intptr_t*);
@@ -174,7 +180,9 @@ public:
     Requete(const Requete&) = delete;
     Requete& operator=(const Requete&) = delete;
 
-    void definirSql(const Sql& sql) { m_sql = sql.texte(); }
+    // Releases the statement prepared from the previous text, if any: the next
+    // open or execute prepares this one.
+    void definirSql(const Sql& sql);
     void preparer();
     void ouvrir();
     bool finDeDonnees() const { return m_fin; }
@@ -185,8 +193,10 @@ public:
     // Runs the statements in order in the query's transaction, up to a
     // hundred per round trip (one EXECUTE BLOCK), and tells avancement how
     // many have run after each round trip. The first failing statement ends
-    // it with the error it gives on its own; the statements of its round trip
-    // are undone, those before stay for the transaction to commit or roll back.
+    // it with the error it gives on its own. What ran before it stays for the
+    // transaction to commit or roll back: the earlier round trips, and on a
+    // round trip the server cannot compile as one block (its statements then
+    // run one at a time) the statements before it.
     void executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement = {});
     // Closes and releases whatever is left, never throws: for failure paths.
     void abandonner() noexcept;
@@ -207,7 +217,8 @@ private:
     const Bibliotheque& bibliotheque() const;
     void verifierLigne(int colonne) const;
     void executerImmediat(const QByteArray& sql);
-    void executerBloc(const QByteArray& bloc, std::span<const Sql> instructions);
+    // debuts: where each statement starts in the block's text, 1 for its first character.
+    void executerBloc(const QByteArray& bloc, std::span<const qsizetype> debuts, std::span<const Sql> instructions);
 
     Transaction& m_transaction;
     QString m_sql;

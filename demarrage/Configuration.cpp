@@ -1,7 +1,9 @@
 #include "demarrage/Configuration.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <filesystem>
@@ -47,6 +49,11 @@ QHash<QString, QString> lireIni(const QByteArray& octets)
     return valeurs;
 }
 
+std::filesystem::file_status etat(const QString& chemin, std::error_code& erreur)
+{
+    return std::filesystem::status(std::filesystem::path(chemin.toStdU16String()), erreur);
+}
+
 std::runtime_error illisible(const QString& chemin, const QString& raison)
 {
     return std::runtime_error(
@@ -55,15 +62,36 @@ std::runtime_error illisible(const QString& chemin, const QString& raison)
 
 }  // namespace
 
+QStringList emplacementsConfiguration()
+{
+    const QString programData = qEnvironmentVariable("PROGRAMDATA");
+#ifdef Q_OS_WIN
+    return {programData + QStringLiteral("\\Zelvor System\\zelvorKT4.conf")};
+#else
+    const QString fichier = QStringLiteral("/Zelvor System/zelvorKT4.conf");
+    // An empty value names no folder (Windows cannot even hold one): it
+    // would send the program to the root.
+    if (!programData.isEmpty())
+        return {programData + fichier};
+    // Qt 6.4 keeps the empty and relative entries that the XDG rules say to
+    // ignore: one would read a file from the root or the current folder.
+    QStringList emplacements;
+    for (const QString& dossier : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        if (QDir::isAbsolutePath(dossier))
+            emplacements << QDir::cleanPath(dossier + fichier);
+    emplacements.removeDuplicates();
+    return emplacements;
+#endif
+}
+
 QString cheminFichierConfiguration()
 {
-#ifdef Q_OS_WIN
-    const QString separateur = QStringLiteral("\\");
-#else
-    const QString separateur = QStringLiteral("/");
-#endif
-    return qEnvironmentVariable("PROGRAMDATA") + separateur + QStringLiteral("Zelvor System") + separateur +
-           QStringLiteral("zelvorKT4.conf");
+    for (const QString& chemin : emplacementsConfiguration()) {
+        std::error_code erreur;
+        if (etat(chemin, erreur).type() != std::filesystem::file_type::not_found)
+            return chemin;
+    }
+    return QString();
 }
 
 bool lireConfiguration(const QString& chemin, TEnr_Config& config, QString& motDePasseBrouille)
@@ -71,13 +99,13 @@ bool lireConfiguration(const QString& chemin, TEnr_Config& config, QString& motD
     // Only a file that is not there counts as absent: one the program may not
     // read, or a folder in its place, would otherwise send it to 127.0.0.1.
     std::error_code erreur;
-    const auto etat = std::filesystem::status(std::filesystem::path(chemin.toStdU16String()), erreur);
-    if (etat.type() == std::filesystem::file_type::not_found)
+    const auto type = etat(chemin, erreur).type();
+    if (type == std::filesystem::file_type::not_found)
         return false;
     if (erreur)
         throw illisible(chemin, QString::fromLocal8Bit(erreur.message()));
     // A device or a pipe would be read forever.
-    if (etat.type() != std::filesystem::file_type::regular)
+    if (type != std::filesystem::file_type::regular)
         throw illisible(chemin, QStringLiteral("ce n'est pas un fichier"));
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))

@@ -19,6 +19,12 @@ struct TCategorieDonnees {
     TListe util;                // "Utilisé"
 };
 
+// How the operator tells the configurations apart: the station's name, and
+// the configuration's number when the station has several. By station row;
+// empty for a place that has none.
+QStringList nomsConfigurations(const QList<TEnr_Data>& stations);
+QString nomConfiguration(const QList<TEnr_Data>& stations, int ligne);
+
 // What the window shows: the stations, the four categories of the displayed
 // configuration and whether the user has moved anything since it was loaded.
 class TAffectation {
@@ -40,8 +46,8 @@ public:
     void DeplacerAffichees(TListe& source, TListe& cible);
 
     // The lists against the detail rows found when they were loaded: an item
-    // now available that had positive rows loses them (a negative key is never
-    // touched); an item now used that had none gains one. In list order.
+    // now available loses its rows unless one holds it for good; an item now
+    // used that had none gains one. In list order.
     TDifference difference() const;
 
 private:

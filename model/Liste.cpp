@@ -131,33 +131,72 @@ TEntree TListe::retirer(int ligne)
     return entree;
 }
 
-QList<TEntree> TListe::retirerAffichees()
+QList<TEntree> TListe::retirerAffichees(const std::function<bool(const TEntree&)>& garder)
 {
     const int nombre = affichees();
     if (nombre == 0)
         return {};
-    beginRemoveRows({}, 0, nombre - 1);
     QList<TEntree> retirees;
-    if (!filtree()) {
+    if (!filtree() && !garder) {
+        beginRemoveRows({}, 0, nombre - 1);
         retirees = std::exchange(m_entrees, {});
-    } else {
-        // The others close up in place, in their order.
-        retirees.reserve(nombre);
-        qsizetype gardees = 0;
-        qsizetype suivante = 0;
-        for (qsizetype ligne = 0; ligne < m_entrees.size(); ++ligne) {
-            if (suivante < nombre && m_affichees.at(suivante) == ligne) {
-                retirees.append(std::move(m_entrees[ligne]));
-                ++suivante;
-            } else {
-                m_entrees[gardees++] = std::move(m_entrees[ligne]);
-            }
-        }
-        m_entrees.resize(gardees);
-        m_affichees.clear();
+        endRemoveRows();
+        return retirees;
     }
-    endRemoveRows();
+    // The others close up in place, in their order. When every entry shown
+    // goes, the view is told of one removal; when some stay, their rows
+    // are no longer together: it starts afresh.
+    const bool toutes = !garder;
+    if (toutes)
+        beginRemoveRows({}, 0, nombre - 1);
+    else
+        beginResetModel();
+    retirees.reserve(nombre);
+    QList<int> restees;
+    qsizetype gardees = 0;
+    qsizetype suivante = 0;
+    for (qsizetype ligne = 0; ligne < m_entrees.size(); ++ligne) {
+        const bool montree = suivante < nombre && ligneStockee(int(suivante)) == ligne;
+        if (montree)
+            ++suivante;
+        if (montree && (toutes || !garder(m_entrees[ligne]))) {
+            retirees.append(std::move(m_entrees[ligne]));
+            continue;
+        }
+        if (montree && filtree())
+            restees.append(int(gardees));
+        m_entrees[gardees++] = std::move(m_entrees[ligne]);
+    }
+    m_entrees.resize(gardees);
+    m_affichees = std::move(restees);
+    if (toutes)
+        endRemoveRows();
+    else
+        endResetModel();
     return retirees;
+}
+
+bool deplacerSelectionnee(TListe& source, TListe& cible)
+{
+    // Positions among the entries shown: the reselection is the operator's.
+    const int k = source.afficheeSelectionnee();
+    if (k < 0)
+        return false;
+    const int ligne = source.ligneStockee(k);
+    cible.ajouter(source.entree(ligne));
+    source.retirer(ligne);
+    const int n = source.affichees();
+    if (n > 0)
+        source.selectionnerAffichee(k <= n - 1 ? k : k - 1);
+    return true;
+}
+
+qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder)
+{
+    QList<TEntree> entrees = source.retirerAffichees(garder);
+    const qsizetype nombre = entrees.size();
+    cible.ajouter(std::move(entrees));
+    return nombre;
 }
 
 TListe::Remplissage::Remplissage(TListe& liste) : m_liste(liste)

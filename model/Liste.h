@@ -6,6 +6,8 @@
 #include <QItemSelectionModel>
 #include <QList>
 
+#include <functional>
+
 // One line of a flat list: its text and, in the category lists, the index of
 // its item in the category's item array.
 struct TEntree {
@@ -53,8 +55,8 @@ public:
     void ajouter(TEntree entree);
     void ajouter(QList<TEntree> entrees);
     TEntree retirer(int ligne);
-    // Every entry shown, in list order.
-    QList<TEntree> retirerAffichees();
+    // Every entry shown, in list order, but those garder keeps.
+    QList<TEntree> retirerAffichees(const std::function<bool(const TEntree&)>& garder = {});
 
     // Fills the list in bulk with one model reset, also when the filling
     // stops on an error: the entries appended so far stay. Closes the find.
@@ -82,3 +84,12 @@ private:
     QList<int> m_affichees;  // while a find is open: the places of the entries shown, ascending
     QItemSelectionModel m_selection;
 };
+
+// Moves the selected entry of source to the end of cible. In source the entry
+// that takes its place is selected, or the new last one. False when nothing
+// is selected.
+bool deplacerSelectionnee(TListe& source, TListe& cible);
+// Moves every entry source shows, but those garder keeps, in their order, to
+// the end of cible: what moving them one at a time from the top gives, in one
+// change of each list. Returns how many moved.
+qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder = {});

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the README's screenshots: the program on the demonstration data
-# (scripts/demo.sh prepares it), on a virtual screen of 1280x800 with openbox;
-# each capture is the window with its frame, checked before it is written
-# (scripts/ecran.sh).
+# Regenerates the screenshots of the README and the guides: the program on
+# the demonstration data (scripts/demo.sh prepares it), on a virtual screen of
+# 1280x800 with openbox; each capture is the window with its frame, checked
+# before it is written (scripts/ecran.sh).
 #
 #   bash scripts/captures.sh [DOSSIER]    (default: docs)
 #

@@ -8,8 +8,15 @@
 #     file and the changelog are in place; the entry and the metainfo are
 #     valid, and name the package's version and desktop entry;
 #   - man finds both manual pages and formats them without a warning;
-#   - started offscreen, the program attaches to the server and reads the
-#     station list (seen in the server's monitoring tables);
+#   - the documentation files the manual page and the metainfo name are
+#     installed, and the links and images of the installed README and guides
+#     hold (scripts/liens.py);
+#   - the example configuration file is installed; a copy of it, filled as
+#     its comments say, goes in the user's configuration folder
+#     ($XDG_CONFIG_HOME), and without PROGRAMDATA --help names that copy as
+#     the file used;
+#   - started offscreen with that copy, the program attaches to the server
+#     and reads the station list (seen in the server's monitoring tables);
 #   - SIGTERM ends it within 2 s.
 # The package is removed at the end unless it was installed before.
 #
@@ -33,7 +40,7 @@ info() { echo "essai-paquet.sh: $*"; }
 DEB=$(readlink -f "$1")
 NOM=$(dpkg-deb -f "$DEB" Package)
 VERSION=$(dpkg-deb -f "$DEB" Version)
-for outil in desktop-file-validate lintian appstreamcli man dpkg-parsechangelog; do
+for outil in desktop-file-validate lintian appstreamcli man dpkg-parsechangelog python3; do
     command -v "$outil" >/dev/null || erreur "$outil absent: lancer scripts/installer.sh"
 done
 
@@ -79,7 +86,7 @@ METAINFO=/usr/share/metainfo/com.zelvor_system.configuration_pda.metainfo.xml
 for f in /usr/share/applications/configuration-pda.desktop \
          /usr/share/icons/hicolor/scalable/apps/configuration-pda.svg \
          /usr/share/icons/hicolor/256x256/apps/configuration-pda.png \
-         "$METAINFO" "$DOC/README.md" "$DOC/copyright" "$DOC/changelog.Debian.gz" \
+         "$METAINFO" "$DOC/README.md" "$DOC/copyright" "$DOC/changelog.Debian.gz" "$DOC/examples/zelvorKT4.conf" \
          /usr/share/man/man1/configuration-pda.1.gz /usr/share/man/man1/brouiller-motdepasse.1.gz; do
     [[ -s $f ]] || erreur "$f absent du paquet"
 done
@@ -109,6 +116,18 @@ for page in configuration-pda brouiller-motdepasse; do
 done
 info "pages de manuel, métadonnées AppStream, copyright et journal des modifications vérifiés"
 
+# Where the manual page and the metainfo send their reader; a sentence may end
+# right after a path.
+nommes_man=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$(man -w configuration-pda)" 2>/dev/null \
+             | grep -o "$DOC/[^[:space:]]*") || erreur "man configuration-pda ne nomme aucun fichier de $DOC"
+nommes_metainfo=$(grep -o "$DOC/[^[:space:]<]*" "$METAINFO") || erreur "$METAINFO ne nomme aucun fichier de $DOC"
+for f in $nommes_man $nommes_metainfo; do
+    f=${f%[.,;:]}
+    [[ -s $f ]] || erreur "$f, nommé par la page de manuel ou les métadonnées, absent du paquet"
+done
+"$RACINE/scripts/liens.py" "$DOC" || erreur "liens cassés dans la documentation installée ($DOC)"
+info "documentation nommée par la page de manuel ($(wc -w <<<"$nommes_man") fichiers) et les métadonnées ($(wc -w <<<"$nommes_metainfo")) installée"
+
 # kill -0 alone takes a zombie for alive.
 vivant() {
     local etat
@@ -122,18 +141,27 @@ export FB_MOTDEPASSE
 bash "$FB" demarrer "$SERVEUR" "$PORT" -
 bash "$FB" isql "$SERVEUR" "$PORT" - -q -bail -ch UTF8 -i "$RACINE/sql/demo.sql"
 
-PROGRAMDATA_ESSAI=$DOSSIER/programdata
-mkdir -p "$PROGRAMDATA_ESSAI/Zelvor System" "$DOSSIER/xdg"
+# The example as a new user fills it, following its comments, in a user's
+# configuration folder, with no PROGRAMDATA as on any Linux desktop.
+CONFIG=$DOSSIER/config
+CONF=$CONFIG/Zelvor\ System/zelvorKT4.conf
+mkdir -p "$CONFIG/Zelvor System" "$DOSSIER/xdg"
 chmod 700 "$DOSSIER/xdg"
-brouille=$(printf '%s\n' "$FB_MOTDEPASSE" | "$BROUILLEUR") || erreur "$BROUILLEUR a échoué"
-printf '[Serveur0]\nIPServeur=127.0.0.1/%s\nMotDePasse=%s\n' "$PORT" "$brouille" \
-    >"$PROGRAMDATA_ESSAI/Zelvor System/zelvorKT4.conf"
+cp "$DOC/examples/zelvorKT4.conf" "$CONF"
+sed -i "s|^IPServeur=.*|IPServeur=127.0.0.1/$PORT|" "$CONF"
+grep -qx "IPServeur=127.0.0.1/$PORT" "$CONF" || erreur "pas de ligne IPServeur= dans l'exemple"
+printf '%s\n' "$FB_MOTDEPASSE" | "$BROUILLEUR" | sed 's/^/MotDePasse=/' >>"$CONF" \
+    || erreur "$BROUILLEUR a échoué"
+
+aide=$(env -u PROGRAMDATA -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$CONFIG" "$PROGRAMME" --help) \
+    || erreur "$PROGRAMME --help a échoué"
+grep -qxF "  $CONF (utilisé)" <<<"$aide" || erreur "$PROGRAMME --help ne dit pas lire $CONF: $aide"
 
 # env execs the program: $! is the program's pid, the one the server records.
-env -u FB_MOTDEPASSE QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$DOSSIER/xdg" \
-    PROGRAMDATA="$PROGRAMDATA_ESSAI" "$PROGRAMME" >"$DOSSIER/sortie" 2>&1 &
+env -u FB_MOTDEPASSE -u PROGRAMDATA QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$DOSSIER/xdg" \
+    XDG_CONFIG_HOME="$CONFIG" "$PROGRAMME" >"$DOSSIER/sortie" 2>&1 &
 pid=$!
-info "$PROGRAMME lancé (pid $pid, serveur 127.0.0.1/$PORT)"
+info "$PROGRAMME lancé (pid $pid, $CONF: serveur 127.0.0.1/$PORT)"
 
 # Attachments of the program, its reads of the two tables of the station
 # list, and the least each must have read to list every station.

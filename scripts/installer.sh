@@ -21,13 +21,14 @@ EXECUTION=(qt6-translations-l10n fonts-crosextra-carlito)
 # real program from outside (demo, screenshots, tests)
 AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick xdotool)
 # tests: GoogleTest; a session bus, the accessibility bus and a screen
-# reader's library read the real program (tests/Bureau.h, tests/lecteur.py);
-# fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
-TESTS=(libgtest-dev libgmock-dev dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+# reader's library read the real program (soutien/Bureau.h, soutien/lecteur.py),
+# and Orca reads it as operators hear it (tests/test_orca.cpp); the link check
+# (scripts/liens.py); fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
+TESTS=(libgtest-dev libgmock-dev dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi orca
        clang libclang-rt-14-dev libfuzzer-14-dev)
 # CPack's shlibdeps; the package's checks (scripts/essai-paquet.sh): desktop
-# entry, lintian, AppStream metainfo, manual pages
-PAQUET=(dpkg-dev file desktop-file-utils lintian appstream man-db groff-base)
+# entry, lintian, AppStream metainfo, manual pages, the installed guides' links
+PAQUET=(dpkg-dev file desktop-file-utils lintian appstream man-db groff-base python3)
 
 case ${1:-tout} in
     tout)   PAQUETS=("${CONSTRUCTION[@]}" "${SERVEUR[@]}" "${EXECUTION[@]}" "${AFFICHAGE[@]}" "${TESTS[@]}" "${PAQUET[@]}") ;;

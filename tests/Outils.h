@@ -18,13 +18,22 @@ inline void PrintTo(const QString& texte, std::ostream* sortie)
 // The messages an operations object would show, and the database's error codes behind each.
 struct Messages {
     QStringList messages;
-    QList<QList<qint64>> codes;  // empty for a failure outside the database
+    QList<QList<qint64>> codes;       // empty for a failure outside the database
+    QList<qsizetype> instructions;  // the failing statement's place, -1 when none
+
+    void oublier()
+    {
+        messages.clear();
+        codes.clear();
+        instructions.clear();
+    }
 
     TConfigurationPda::Signalement signalement()
     {
         return [this](const QString& texte, const fb::Erreur* cause) {
             messages << texte;
             codes << (cause ? cause->codes() : QList<qint64>{});
+            instructions << (cause ? cause->instruction() : -1);
         };
     }
 };

@@ -9,8 +9,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,9 @@ private:
             break;
         case QAccessible::SelectionRemove:
             quoi = "quittée";
+            break;
+        case QAccessible::TextCaretMoved:
+            quoi = "curseur";
             break;
         default:
             return;
@@ -283,6 +289,79 @@ TEST_F(Listes, AnnoncesApresChaqueChangement)
         QTest::qWait(20);
         EXPECT_EQ(enregistreur.annonces(), QStringList{});
     }
+}
+
+// The find field is a child of its list while shown: a reader that cannot
+// find a control among its parent's children takes it for a dead one. The
+// reader hears the field before its text, then, the field's keys acting on
+// the list, the entry each find or key selects.
+TEST_F(Listes, LaRecherche)
+{
+    source.selectionner(0);
+    vueSource.setFocus();
+    Enregistreur enregistreur;
+    enregistreur.annonces();
+    const auto sansCurseur = [&enregistreur] {
+        QStringList annonces = enregistreur.annonces();
+        annonces.removeIf([](const QString& a) { return a.startsWith(QLatin1String("curseur ")); });
+        return annonces;
+    };
+
+    vueSource.ouvrirRecherche();
+    const QStringList ouverture = enregistreur.annonces();
+    ASSERT_FALSE(ouverture.isEmpty());
+    EXPECT_EQ(ouverture.first(), QStringLiteral("focus Rechercher dans Disponible (Secteur)")) << ouverture.join('\n').toStdString();
+
+    QAccessibleInterface* l = liste(vueSource);
+    QAccessibleInterface* champ = QAccessible::queryAccessibleInterface(vueSource.champRecherche());
+    ASSERT_EQ(l->childCount(), 7);
+    EXPECT_EQ(l->child(6), champ);
+    EXPECT_EQ(l->indexOfChild(champ), 6);
+    EXPECT_EQ(champ->parent(), l);
+    EXPECT_EQ(champ->role(), QAccessible::EditableText);
+    const QPoint milieu = vueSource.champRecherche()->mapToGlobal(vueSource.champRecherche()->rect().center());
+    EXPECT_EQ(l->childAt(milieu.x(), milieu.y()), champ);
+
+    QTest::keyClicks(vueSource.champRecherche(), QStringLiteral("ch"));
+    EXPECT_EQ(sansCurseur(), QStringList({"choisie Charlie", "focus Charlie"}));
+    QTest::keyClick(vueSource.champRecherche(), Qt::Key_Down);
+    EXPECT_EQ(sansCurseur(), QStringList({"choisie Echo", "quittée Charlie", "focus Echo"}));
+
+    vueSource.fermerRecherche();
+    EXPECT_EQ(l->childCount(), 6);
+    EXPECT_EQ(l->indexOfChild(champ), -1);
+}
+
+// A panel between the window and its controls is no window to a reader:
+// Orca takes the nearest frame, window, dialog or alert above the focus for
+// the window, and says nothing when that one is not the active window.
+TEST(Panneaux, UnPanneauNEstPasUneFenetre)
+{
+    ASSERT_TRUE(accessibiliteActive());
+    QWidget fenetre;
+    auto* panneau = new QFrame(&fenetre);
+    panneau->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    TListe liste;
+    auto* vue = new TListeVue(liste, panneau);
+    auto* bouton = new QPushButton(QStringLiteral("Valider"), panneau);
+    auto* pile = new QVBoxLayout(panneau);
+    pile->addWidget(vue);
+    pile->addWidget(bouton);
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+
+    QAccessibleInterface* haut = QAccessible::queryAccessibleInterface(&fenetre);
+    for (QWidget* controle : {static_cast<QWidget*>(vue), static_cast<QWidget*>(bouton)}) {
+        SCOPED_TRACE(controle->metaObject()->className());
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(controle)->parent();
+        ASSERT_NE(i, nullptr);
+        for (; i && i != haut; i = i->parent())
+            for (const QAccessible::Role fenetreLue : {QAccessible::Border, QAccessible::Window, QAccessible::Dialog,
+                                                       QAccessible::AlertMessage})
+                EXPECT_NE(i->role(), fenetreLue);
+        EXPECT_EQ(i, haut);
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panneau)->role(), QAccessible::Pane);
 }
 
 // A list of a million entries costs nothing until a reader asks, and then

@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -65,21 +68,130 @@ private:
 
 }  // namespace
 
-TEST(FichierConfiguration, CheminSuitProgramData)
+// The variables that choose the file, set per case (null: unset) and put
+// back afterwards: the other tests of this program set PROGRAMDATA too.
+class Emplacements : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* nom : noms)
+            m_avant.push_back(qEnvironmentVariableIsSet(nom) ? std::optional(qgetenv(nom)) : std::nullopt);
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < std::size(noms); ++i)
+            definir(noms[i], m_avant[i] ? m_avant[i]->constData() : nullptr);
+    }
+    static void definir(const char* nom, const char* valeur)
+    {
+        if (valeur)
+            qputenv(nom, valeur);
+        else
+            qunsetenv(nom);
+    }
+    static constexpr const char* noms[] = {"PROGRAMDATA", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "HOME"};
+
+private:
+    std::vector<std::optional<QByteArray>> m_avant;
+};
+
+TEST_F(Emplacements, DansLOrdreOuIlsSontEssayes)
 {
-    const QByteArray avant = qgetenv("PROGRAMDATA");
-    qunsetenv("PROGRAMDATA");
-    EXPECT_EQ(cheminFichierConfiguration(), QStringLiteral("/Zelvor System/zelvorKT4.conf"));
-    qputenv("PROGRAMDATA", "/srv/données");
-    EXPECT_EQ(cheminFichierConfiguration(), QStringLiteral("/srv/données/Zelvor System/zelvorKT4.conf"));
-    qputenv("PROGRAMDATA", avant);
+    const struct {
+        const char* programData;
+        const char* configHome;
+        const char* configDirs;
+        QStringList attendus;  // each followed by "/Zelvor System/zelvorKT4.conf"
+    } cas[] = {
+        {"/srv/données", "/u", "/s", {"/srv/données"}},
+        {nullptr, nullptr, nullptr, {"/home/essai/.config", "/etc/xdg"}},
+        {"", "/u", nullptr, {"/u", "/etc/xdg"}},
+        {nullptr, "/u/", "/s1:/s2/", {"/u", "/s1", "/s2"}},
+        // Empty and relative entries would name the root and the current folder.
+        {nullptr, "relatif", ":relatif/c::/s:/s/:/u", {"/s", "/u"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << (c.programData ? c.programData : "-") << " "
+                                        << (c.configHome ? c.configHome : "-") << " "
+                                        << (c.configDirs ? c.configDirs : "-"));
+        definir("HOME", "/home/essai");
+        definir("PROGRAMDATA", c.programData);
+        definir("XDG_CONFIG_HOME", c.configHome);
+        definir("XDG_CONFIG_DIRS", c.configDirs);
+        QStringList attendus;
+        for (const QString& dossier : c.attendus)
+            attendus << dossier + QStringLiteral("/Zelvor System/zelvorKT4.conf");
+        EXPECT_EQ(emplacementsConfiguration().join(u'\n').toStdString(), attendus.join(u'\n').toStdString());
+    }
+}
+
+// Which file the start-up reads, each file naming its place as the server.
+TEST_F(Emplacements, LePremierPresentEstLu)
+{
+    // Any attempt to connect fails on this library, after the file is read.
+    QTemporaryDir executable;
+    soutien::ecrireFausseBibliotheque(executable.path());
+
+    enum Place { ProgramData, Utilisateur, Systeme1, Systeme2 };
+    const char* nomsDesPlaces[] = {"programdata", "utilisateur", "systeme1", "systeme2"};
+    const struct {
+        const char* nom;
+        const char* programData;  // null: unset; "*": the folder of ProgramData
+        QList<Place> fichiers;
+        const char* serveur;      // null: the start-up reports the first file unreadable
+    } cas[] = {
+        {"PROGRAMDATA d'abord", "*", {ProgramData, Utilisateur, Systeme1}, "programdata"},
+        {"PROGRAMDATA sans fichier", "*", {Utilisateur, Systeme1}, ""},
+        {"PROGRAMDATA vide", "", {Utilisateur}, "utilisateur"},
+        {"utilisateur seul", nullptr, {Utilisateur}, "utilisateur"},
+        {"second dossier du système seul", nullptr, {Systeme2}, "systeme2"},
+        {"utilisateur avant système", nullptr, {Systeme2, Systeme1, Utilisateur}, "utilisateur"},
+        {"aucun", nullptr, {}, ""},
+        {"utilisateur illisible", nullptr, {Utilisateur, Systeme1}, nullptr},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        QTemporaryDir places[4];
+        const auto chemin = [&](Place p) {
+            return places[p].filePath(QStringLiteral("Zelvor System/zelvorKT4.conf"));
+        };
+        for (const Place p : c.fichiers) {
+            ASSERT_TRUE(QDir(places[p].path()).mkpath(QStringLiteral("Zelvor System")));
+            QFile f(chemin(p));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArrayLiteral("[Serveur0]\nIPServeur=") + nomsDesPlaces[p] + '\n');
+        }
+        if (!c.serveur) {
+            ASSERT_TRUE(QFile::setPermissions(chemin(c.fichiers.first()), {}));
+        }
+        definir("PROGRAMDATA", c.programData && *c.programData ? places[ProgramData].path().toUtf8().constData()
+                                                                : c.programData);
+        definir("XDG_CONFIG_HOME", places[Utilisateur].path().toUtf8().constData());
+        definir("XDG_CONFIG_DIRS", (places[Systeme1].path() + ':' + places[Systeme2].path()).toUtf8().constData());
+
+        SansPassePartout sansPassePartout;
+        QStringList messages;
+        TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
+        TEnr_Config config;
+        ConnecterBase(pda, config, executable.path());
+        ASSERT_EQ(messages.size(), 1);
+        if (c.serveur) {
+            EXPECT_EQ(config.IPServeur.toStdString(), c.serveur);
+            EXPECT_FALSE(messages[0].contains(QStringLiteral("fichier de configuration"))) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(config.IPServeur.isEmpty());
+            const QString illisible = QStringLiteral("Erreur lors de la connexion: Le fichier de configuration « %1 » "
+                                                     "ne peut pas être lu : ").arg(chemin(c.fichiers.first()));
+            EXPECT_TRUE(messages[0].startsWith(illisible)) << messages[0].toStdString();
+        }
+    }
 }
 
 TEST(FichierConfiguration, FichierAbsentNeChangeRien)
 {
     QTemporaryDir dossier;
     const QString fichier = ecrire(dossier, "[Serveur0]\nIPServeur=h\n");
-    for (const QString& chemin : {dossier.filePath(QStringLiteral("absent.conf")),
+    for (const QString& chemin : {QString(), dossier.filePath(QStringLiteral("absent.conf")),
                                   dossier.filePath(QStringLiteral("absent/zelvorKT4.conf")),
                                   fichier + QStringLiteral("/zelvorKT4.conf")}) {
         TEnr_Config config;

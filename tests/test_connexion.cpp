@@ -49,7 +49,7 @@ TEST_F(Connexion, DemarrageListeLesConfigurationsDesStations)
     for (int i = 0; i < d.pda.donnees.lstStation.size(); ++i) {
         const TEnr_Data& s = d.pda.donnees.lstStation[i];
         EXPECT_EQ(s.Libelle, d.stations()[i]);
-        EXPECT_EQ(s.idPCDE, 0);
+        EXPECT_EQ(s.idPCDE, std::nullopt);
         parConfiguration.insert(s.IDPDAC, QString::number(s.IDData) + ' ' + s.Libelle);
     }
     EXPECT_EQ(parConfiguration.value(10), QStringLiteral("1 Gare de l'Est"));
@@ -241,4 +241,25 @@ TEST_F(Connexion, InterrompueDepuisUnAutreFil)
     }
     verrou.annuler();
     EXPECT_EQ(serveur::details(10), QList<qint64>{1});
+}
+
+// A new text replaces the statement prepared from the previous one, even when
+// that one was never released.
+TEST_F(Connexion, UnNouveauTexteRemplaceLInstructionPreparee)
+{
+    fb::Connexion connexion;
+    connexion.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+    fb::Transaction transaction(connexion, fb::Transaction::Mode::Lecture);
+    transaction.demarrer();
+    fb::Requete requete(transaction);
+    QList<qint64> lus;
+    for (const char* sql : {"SELECT PDAC_ID FROM PDA_CONFIGURATION WHERE PDAC_ID = 10",
+                            "SELECT PDAC_ID FROM PDA_CONFIGURATION WHERE PDAC_ID = 20"}) {
+        requete.definirSql(fb::sqlLibre(QString::fromLatin1(sql)));
+        for (requete.ouvrir(); !requete.finDeDonnees(); requete.suivant())
+            lus << requete.entier(0);
+    }
+    EXPECT_EQ(lus, (QList<qint64>{10, 20}));
+    requete.liberer();
+    transaction.valider();
 }

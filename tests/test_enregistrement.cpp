@@ -164,17 +164,30 @@ TEST_F(Enregistrement, SansChangementRienNEstEcrit)
     EXPECT_FALSE(poste.pda.TransEcriture.estActive());
 }
 
-TEST_F(Enregistrement, CleNegativeJamaisSupprimeeNiReinseree)
+// A detail row whose key is not positive holds its item for good: the item
+// shows as used, a save writes nothing for it, moved or not, and the row stays.
+TEST_F(Enregistrement, CleNonPositiveJamaisSupprimeeNiReinseree)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
-    EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, -5);
-    retirer(TCategorie::Secteur, "S2");
-    poste.pda.EnregistrerConfiguration(false);
-    EXPECT_TRUE(poste.messages.isEmpty());
-    EXPECT_TRUE(clesDetail().contains(-5));
-    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
-    // Still shown as used: the row is still there.
-    EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+    for (const qint64 cle : {-5, 0}) {
+        SCOPED_TRACE(cle);
+        serveur::executer({QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_ID = %1 "
+                                          "WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = 0 AND PCDE_IDDATA = 2")
+                               .arg(cle)});
+        poste.pda.ChargerConfiguration();
+        EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, cle);
+        EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
+
+        retirer(TCategorie::Secteur, "S2");
+        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
+        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_TRUE(poste.messages.isEmpty());
+        EXPECT_TRUE(clesDetail().contains(cle));
+        EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+        // Still shown as used: the row is still there.
+        EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
+    }
 
     // Next to a positive duplicate, whichever key was loaded, it stays too.
     serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-6, 10, 0, 3)",
@@ -235,7 +248,7 @@ TEST_F(Enregistrement, MessageDUnDeclencheurTelQuel)
         serveur::executer({QStringLiteral("CREATE OR ALTER TRIGGER T_REFUS FOR PDA_CONFIGURATION_DETAIL BEFORE INSERT "
                                           "AS BEGIN IF (NEW.PCDE_TYPE = 3) THEN %1; END")
                                .arg(QLatin1String(c.levee))});
-        poste.messages.clear();
+        poste.oublier();
         ajouter(TCategorie::Article, "A3");
         poste.pda.EnregistrerConfiguration(false);
         EXPECT_EQ(poste.messages.size(), 1);
@@ -298,8 +311,7 @@ protected:
         });
         poste.pda.ChargerStations();
         poste.afficher(10);
-        poste.messages.clear();
-        poste.codes.clear();
+        poste.oublier();
     }
 
     // The first n articles of "Utilisé" go, then the first n of "Disponible"
@@ -399,7 +411,8 @@ TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
 }
 
 // The operator sees what the failing statement alone gives, wherever it
-// stands among the round trips, and nothing of the save is kept: a check
+// stands among the round trips, the failure tells which statement it was,
+// and nothing of the save is kept: a check
 // constraint, a lock held by another client, a column the statements name
 // gone from the database.
 TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
@@ -410,12 +423,14 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
         int ajouts;
         Panne panne;
         qint64 article;  // refused by the check constraint, or locked
+        qsizetype instruction;  // the failing one's place: 100 deletions, then the insertions
     } cas[] = {
-        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101},
-        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250},
-        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201},
-        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50},
-        {"colonne disparue", 150, Panne::Colonne, 0},
+        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101, 100},
+        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250, 249},
+        {"contrainte, au milieu d'un aller-retour", 150, Panne::Contrainte, 170, 169},
+        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201, 200},
+        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50, 49},
+        {"colonne disparue", 150, Panne::Colonne, 0, 0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -467,11 +482,12 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
         ASSERT_EQ(poste.messages.size(), 1);
         EXPECT_EQ(poste.messages[0], attendu.messages[0]);
         EXPECT_EQ(poste.codes[0], attendu.codes[0]);
+        EXPECT_EQ(poste.instructions[0], c.instruction);
         EXPECT_FALSE(poste.pda.TransEcriture.estActive());
         EXPECT_EQ(articlesUtilises(10), avant10);
         EXPECT_EQ(articlesUtilises(20), avant20);
         // The connection goes on: the next save works.
-        poste.messages.clear();
+        poste.oublier();
         poste.pda.EnregistrerConfiguration(false);
         EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
         EXPECT_EQ(articlesUtilises(10), intervalle(101, 100 + c.ajouts));

@@ -422,6 +422,10 @@ TEST_F(Fenetre, EntreeDansLaListeDesStations)
     EXPECT_EQ(affichee(), 20);
     EXPECT_FALSE(modifiee());
     EXPECT_EQ(QApplication::focusWidget(), tv);
+    // The first entry as well.
+    QTest::keyClick(tv, Qt::Key_Home);
+    QTest::keyClick(tv, Qt::Key_Return);
+    EXPECT_EQ(affichee(), 10);
 
     // A find that shows no station leaves nothing selected: Return does nothing.
     cliquer("btnSecteur_Ajouter_Un");
@@ -429,8 +433,53 @@ TEST_F(Fenetre, EntreeDansLaListeDesStations)
     QTest::keyClicks(tv->champRecherche(), QStringLiteral("zz"));
     QTest::keyClick(tv->champRecherche(), Qt::Key_Return);
     EXPECT_EQ(script.questions.size(), 1);
-    EXPECT_EQ(affichee(), 20);
+    EXPECT_EQ(affichee(), 10);
     EXPECT_TRUE(modifiee());
+}
+
+// The configuration the pages show, and Valider writes to, is named next to
+// the tabs whatever the station list shows: another selection, or a find
+// that hides its entry.
+TEST_F(Fenetre, LaConfigurationAfficheeEstNommee)
+{
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION VALUES (11, 1)"});
+    ouvrir();
+    activer();
+    auto* nom = controle<QLabel>("lblConfigurationAffichee");
+    const auto lu = [&] { return std::pair(nom->text(), nom->accessibleName()); };
+    EXPECT_EQ(lu(), std::pair(QStringLiteral("Nord (configuration 10)"),
+                              QStringLiteral("Configuration affichée : Nord (configuration 10)")));
+    cliquerStation(20);
+    EXPECT_EQ(lu(), std::pair(QStringLiteral("Sud"), QStringLiteral("Configuration affichée : Sud")));
+
+    cliquer("btnSecteur_Ajouter_Un");
+    TListeVue* tv = vue("tvStation");
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Home);
+    QTest::keyClick(tv, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(tv->champRecherche(), QStringLiteral("nord"));
+    ASSERT_EQ(modele(tv).affichees(), 2);
+    EXPECT_EQ(lu().first, QStringLiteral("Sud"));
+    script.reponses = {true};
+    cliquer("btnValider");
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2}));
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
+    // Reloaded from the entry selected, as a save does.
+    EXPECT_EQ(lu().first, QStringLiteral("Nord (configuration 10)"));
+
+    // A long name is cut to its place, right of the tabs, and read in full.
+    const QString longNom = QStringLiteral("Station de la Porte de Versailles, quai numéro 12, côté bus");
+    serveur::executer({QStringLiteral("INSERT INTO STATION VALUES (3, '%1')").arg(longNom),
+                       "INSERT INTO PDA_CONFIGURATION VALUES (30, 3)"});
+    fenetre.reset();
+    ouvrir();
+    nom = controle<QLabel>("lblConfigurationAffichee");
+    cliquerStation(30);
+    EXPECT_TRUE(nom->text().endsWith(QChar(0x2026))) << nom->text().toStdString();
+    EXPECT_EQ(nom->accessibleName(), QStringLiteral("Configuration affichée : ") + longNom);
+    QTabBar* onglets = controle<QTabWidget>("pc001")->tabBar();
+    EXPECT_GE(nom->geometry().left(), onglets->geometry().right());
+    EXPECT_LE(nom->geometry().right(), controle<QTabWidget>("pc001")->width());
 }
 
 // In a list with entries but none selected, the first key selects where the
@@ -1656,6 +1705,30 @@ TEST_F(CopieFenetre, MenuSurUneListeFiltree)
         EXPECT_TRUE(pilote.fait());
         EXPECT_EQ(source, QStringLiteral("Copier la configuration 30 de la station « Crèmerie Est » vers :"));
     }
+}
+
+// The configuration on display, as a target, is shown again after the copy
+// even when the station list's find hides its entry.
+TEST_F(CopieFenetre, LaConfigurationAfficheeRechargeeSousUneRecherche)
+{
+    ouvrir();
+    ASSERT_EQ(affichee(), 10);
+    TListeVue* tv = vue("tvStation");
+    modele(tv).rechercher(QStringLiteral("est"));
+    ASSERT_EQ(modele(tv).affichees(), 1);
+    SurDialogueCopie pilote([&](TDialogueCopie& d) {
+        cocherAuClavier(d, 10);
+        cliquerDans(d, "btnCopier");
+    });
+    script.reponses = {true};
+    copierDepuis(menuAuClavier(false));
+    ASSERT_TRUE(pilote.fait());
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1001});
+    EXPECT_EQ(affichee(), 10);
+    EXPECT_EQ(textes(modele(vue("tvGroupeUtil"))), QStringList{"G1"});
+    EXPECT_EQ(textes(modele(vue("tvSecteurDispo"))), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(controle<QLabel>("lblConfigurationAffichee")->text(), QStringLiteral("Nord"));
+    EXPECT_EQ(modele(tv).selectionnee(), ligne(30));
 }
 
 // Pending moves are asked about first, as for a station switch.

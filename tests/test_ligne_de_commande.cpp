@@ -29,6 +29,13 @@ protected:
         QFile conf(cheminConfiguration());
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
         conf.write(QStringLiteral("[Serveur0]\nIPServeur=127.0.0.1/%1\nMotDePasse=\n").arg(ecoute.serverPort()).toUtf8());
+
+        // No display: building the window's application would abort the
+        // program, so a normal exit shows that none was built.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("PROGRAMDATA"), programData.path());
     }
 
     QString cheminConfiguration() const
@@ -38,13 +45,6 @@ protected:
 
     Resultat lancer(const QStringList& arguments)
     {
-        // No display: building the window's application would abort the
-        // program, so a normal exit shows that none was built.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("PROGRAMDATA"), programData.path());
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PROGRAMME), arguments);
@@ -66,6 +66,7 @@ protected:
 
     QTemporaryDir programData;
     QTcpServer ecoute;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
 TEST_F(LigneDeCommande, VersionEtAide)
@@ -84,13 +85,42 @@ TEST_F(LigneDeCommande, VersionEtAide)
         EXPECT_EQ(r.code, 0);
         EXPECT_TRUE(r.sortie.contains(QStringLiteral("-h, --help"))) << r.sortie.toStdString();
         EXPECT_TRUE(r.sortie.contains(QStringLiteral("-v, --version"))) << r.sortie.toStdString();
-        EXPECT_TRUE(r.sortie.contains(cheminConfiguration())) << r.sortie.toStdString();
+        // PROGRAMDATA's file alone: the user's and the system's are not tried.
+        EXPECT_TRUE(r.sortie.contains(QStringLiteral("existe\n  %1 (utilisé)\n\n").arg(cheminConfiguration())))
+            << r.sortie.toStdString();
         for (const char* texte : {"exporter CONFIGURATION [FICHIER]", "exporter --toutes [FICHIER]",
                                   "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]",
                                   "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]", "--toutes",
                                   "--remplacer", "--ajouter", "--essai", "128 + n"})
             EXPECT_TRUE(r.sortie.contains(QString::fromUtf8(texte))) << texte;
         EXPECT_EQ(r.erreur.toStdString(), "");
+    }
+}
+
+// Without PROGRAMDATA the help lists the user's and the system's places in
+// the order they are tried, and marks the first that holds a file.
+TEST_F(LigneDeCommande, AideListeLesEmplacements)
+{
+    QTemporaryDir dossiers[3];  // XDG_CONFIG_HOME, then the two of XDG_CONFIG_DIRS
+    const auto chemin = [&](int i) { return dossiers[i].filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")); };
+    env.remove(QStringLiteral("PROGRAMDATA"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dossiers[0].path());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dossiers[1].path() + ':' + dossiers[2].path());
+    // Each run adds a file before those already there: it is the one used.
+    for (const int utilise : {-1, 2, 1, 0}) {
+        SCOPED_TRACE(utilise);
+        if (utilise >= 0) {
+            ASSERT_TRUE(QDir(dossiers[utilise].path()).mkpath(QStringLiteral("Zelvor System")));
+            ASSERT_TRUE(QFile(chemin(utilise)).open(QIODevice::WriteOnly));
+        }
+        QString attendu = QStringLiteral("Serveur et mot de passe : lus dans le premier de ces fichiers qui existe\n");
+        for (int i = 0; i < 3; ++i)
+            attendu += QStringLiteral("  ") + chemin(i) + (i == utilise ? QStringLiteral(" (utilisé)\n") : "\n");
+        if (utilise < 0)
+            attendu += QStringLiteral("  (aucun n'existe)\n");
+        const Resultat r = lancer({QStringLiteral("--help")});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(r.sortie.contains(attendu + '\n')) << r.sortie.toStdString();
     }
 }
 

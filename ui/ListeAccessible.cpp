@@ -1,8 +1,12 @@
 #include "ui/ListeAccessible.h"
 
+#include "ui/ListeVue.h"
+
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QFrame>
 #include <QHash>
+#include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTimer>
@@ -103,38 +107,40 @@ private:
 // while its entry stays in the model.
 class TListeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TListeAccessible(QAbstractItemView* vue) : QAccessibleWidget(vue, QAccessible::List) {}
+    explicit TListeAccessible(TListeVue* vue) : QAccessibleWidget(vue, QAccessible::List) {}
     ~TListeAccessible() override { oublier(); }
 
-    QAccessibleInterface* child(int ligne) const override
+    // The entries, then the find field while it is shown: a reader takes a
+    // control missing from its parent's children for a dead one, and says nothing.
+    QAccessibleInterface* child(int i) const override
     {
-        if (ligne < 0 || ligne >= rowCount())
-            return nullptr;
-        if (const QAccessible::Id id = m_enfants.value(ligne))
-            return QAccessible::accessibleInterface(id);
-        auto* enfant = new TEntreeAccessible(vue(), ligne);
-        m_enfants.insert(ligne, QAccessible::registerAccessibleInterface(enfant));
-        return enfant;
+        if (QLineEdit* c = champ(); c && i == rowCount())
+            return QAccessible::queryAccessibleInterface(c);
+        return entree(i);
     }
-    int childCount() const override { return rowCount(); }
+    int childCount() const override { return rowCount() + (champ() ? 1 : 0); }
     int indexOfChild(const QAccessibleInterface* enfant) const override
     {
+        if (enfant && enfant->object() && enfant->object() == champ())
+            return rowCount();
         if (!enfant || enfant->role() != QAccessible::ListItem || enfant->parent() != this || !enfant->isValid())
             return -1;
         return static_cast<const TEntreeAccessible*>(enfant)->ligne();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
+        if (QLineEdit* c = champ(); c && c->rect().contains(c->mapFromGlobal(QPoint(x, y))))
+            return QAccessible::queryAccessibleInterface(c);
         const QPoint point = vue()->viewport()->mapFromGlobal(QPoint(x, y));
         if (!vue()->viewport()->rect().contains(point))
             return nullptr;
         const QModelIndex index = vue()->indexAt(point);
-        return index.isValid() ? child(index.row()) : nullptr;
+        return index.isValid() ? entree(index.row()) : nullptr;
     }
     QAccessibleInterface* focusChild() const override
     {
         const QModelIndex courant = vue()->currentIndex();
-        return courant.isValid() ? child(courant.row()) : nullptr;
+        return courant.isValid() ? entree(courant.row()) : nullptr;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -149,14 +155,14 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int ligne, int colonne) const override
     {
-        return colonne == 0 ? child(ligne) : nullptr;
+        return colonne == 0 ? entree(ligne) : nullptr;
     }
     int selectedCellCount() const override { return selectedRowCount(); }
     QList<QAccessibleInterface*> selectedCells() const override
     {
         QList<QAccessibleInterface*> cellules;
         for (const int ligne : selectedRows())
-            cellules << child(ligne);
+            cellules << entree(ligne);
         return cellules;
     }
     QString columnDescription(int) const override { return {}; }
@@ -230,7 +236,19 @@ public:
     }
 
 private:
-    QAbstractItemView* vue() const { return static_cast<QAbstractItemView*>(widget()); }
+    TListeVue* vue() const { return static_cast<TListeVue*>(widget()); }
+    QLineEdit* champ() const { return vue()->champRecherche()->isHidden() ? nullptr : vue()->champRecherche(); }
+
+    QAccessibleInterface* entree(int ligne) const
+    {
+        if (ligne < 0 || ligne >= rowCount())
+            return nullptr;
+        if (const QAccessible::Id id = m_enfants.value(ligne))
+            return QAccessible::accessibleInterface(id);
+        auto* enfant = new TEntreeAccessible(vue(), ligne);
+        m_enfants.insert(ligne, QAccessible::registerAccessibleInterface(enfant));
+        return enfant;
+    }
 
     // The children of the rows from premiere on: the first `retires` are
     // gone, the others move by `decalage` rows.
@@ -278,7 +296,7 @@ private:
                 envoyer(QAccessible::SelectionRemove, m_choisie.row());
             m_choisie = choisie;
         }
-        const bool focus = vue()->hasFocus();
+        const bool focus = vue()->hasFocus() || (champ() && champ()->hasFocus());
         if (focus && courant.isValid() && (!m_surEntree || courant != m_courant))
             envoyer(QAccessible::Focus, courant.row());
         else if (focus && !courant.isValid() && m_surEntree)
@@ -305,7 +323,12 @@ private:
 
 QAccessibleInterface* fabrique(const QString& classe, QObject* objet)
 {
-    auto* vue = qobject_cast<QAbstractItemView*>(objet);
+    // Qt gives a plain frame the role of a window's frame, and Orca takes the
+    // nearest one above the focus for the window, finds it inactive and says
+    // nothing: a panel is a pane.
+    if (auto* cadre = qobject_cast<QFrame*>(objet); cadre && classe == QLatin1String("QFrame"))
+        return new QAccessibleWidget(cadre, QAccessible::Pane);
+    auto* vue = qobject_cast<TListeVue*>(objet);
     return vue && classe == QLatin1String("TListeVue") ? new TListeAccessible(vue) : nullptr;
 }
 

@@ -414,7 +414,9 @@ void TListeVue::ouvrirRecherche()
         placerChamp();
         m_champ->show();
     }
-    m_champ->setFocus(Qt::ShortcutFocusReason);
+    // Not a shortcut focus, whose select-all would reach a reader before the focus
+    // and have it skip the field: the text is selected once it has the focus.
+    m_champ->setFocus(Qt::OtherFocusReason);
     m_champ->selectAll();
 }
 

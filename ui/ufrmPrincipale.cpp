@@ -6,6 +6,7 @@
 #include "ui/Controles.h"
 #include "ui/DialogueCopie.h"
 #include "ui/Geometrie.h"
+#include "ui/ListeAccessible.h"
 #include "ui/ListeVue.h"
 #include "ui/Progression.h"
 
@@ -75,6 +76,7 @@ struct CurseurNormal : Curseur {
 
 QFrame* panneau(QWidget* parent, const char* nom, QFrame::Shape forme)
 {
+    accessibilite::installer();
     auto* p = new QFrame(parent);
     p->setObjectName(QLatin1String(nom));
     p->setFrameStyle(forme | QFrame::Sunken);
@@ -143,6 +145,12 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     QFrame* panel3 = panneau(this, "Panel3", QFrame::NoFrame);
     pc001 = new TPageControl(panel3);
     pc001->setObjectName(QStringLiteral("pc001"));
+    lblConfigurationAffichee = new QLabel(pc001);
+    lblConfigurationAffichee->setObjectName(QStringLiteral("lblConfigurationAffichee"));
+    lblConfigurationAffichee->setTextFormat(Qt::PlainText);
+    lblConfigurationAffichee->setFixedWidth(geometrie::largeurConfigurationAffichee);
+    lblConfigurationAffichee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pc001->setCornerWidget(lblConfigurationAffichee, Qt::TopRightCorner);
     auto* remplissage = new QVBoxLayout(panel3);
     remplissage->setContentsMargins(0, 0, 0, 0);
     remplissage->addWidget(pc001);
@@ -368,11 +376,15 @@ void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDif
     QList<TResultatCible> resultats;
     occuper([&] { resultats = diffusion.copier(source, cibles, mode, suivi(progressionCopie)); });
 
-    const std::optional<qint64> affichee = m_pda.configurationAffichee();
-    if (affichee && cibles.contains(*affichee)) {
+    // By its entry, which the station list's find may hide: the pages then
+    // show it again, and the list keeps its own selection.
+    const int affichee = m_pda.stationAffichee();
+    if (affichee >= 0 && cibles.contains(m_pda.donnees.lstStation.at(affichee).IDPDAC)) {
         CurseurAttente attente;
-        m_pda.donnees.tvStation.selectionner(ligneDeConfiguration(m_pda.donnees, *affichee));
-        m_pda.ChargerConfiguration();
+        TListe& stations = m_pda.donnees.tvStation;
+        if (stations.ligneAffichee(affichee) >= 0)
+            stations.selectionner(affichee);
+        m_pda.chargerStation(affichee);
     }
 
     QStringList echecs;
@@ -452,6 +464,20 @@ void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
     } catch (const std::exception& e) {
         afficherErreur(QString::fromUtf8(e.what()));
     }
+    montrerConfigurationAffichee();
+}
+
+void TfrmPrincipale::montrerConfigurationAffichee()
+{
+    const QString nom = nomConfiguration(m_pda.donnees.lstStation, m_pda.stationAffichee());
+    const QString texte = nom.isEmpty() ? QString() : QStringLiteral("Configuration affichée : ") + nom;
+    if (lblConfigurationAffichee->accessibleName() == texte)
+        return;
+    // Cut to its place, in full for the mouse and for screen readers.
+    const int largeur = lblConfigurationAffichee->contentsRect().width();
+    lblConfigurationAffichee->setText(lblConfigurationAffichee->fontMetrics().elidedText(nom, Qt::ElideRight, largeur));
+    lblConfigurationAffichee->setToolTip(texte);
+    lblConfigurationAffichee->setAccessibleName(texte);
 }
 
 // Once a signal has come the program is ending: nothing more is asked, so

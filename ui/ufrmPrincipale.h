@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
 class QMenu;
 class QTabWidget;
 class TListeVue;
@@ -59,6 +60,8 @@ private:
     // Every entry source shows, after a question when there is more than one.
     void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
+    // Shows which configuration the pages hold and Valider writes to, whatever the station list shows.
+    void montrerConfigurationAffichee();
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
@@ -69,6 +72,7 @@ private:
     TEnr_Config m_config;
     TConfigurationPda m_pda;
     QTabWidget* pc001 = nullptr;
+    QLabel* lblConfigurationAffichee = nullptr;
     std::unique_ptr<TProgression> m_progression;  // while a long save or copy runs
     bool m_occupee = false;                        // while a save or a copy runs, error and reload included
     TListeVue* tvStation = nullptr;

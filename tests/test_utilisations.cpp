@@ -1,0 +1,149 @@
+// One item across every configuration: what is read of it, how its two lists
+// move, and the one transaction that writes them.
+
+#include "Outils.h"
+
+#include "db/Utilisations.h"
+
+namespace {
+
+class Utilisations : public testing::Test {
+protected:
+    // Article 1 is used by 10, held for good by 11 (a key of 0), used twice
+    // by 20; 30 uses it only as a sector, 40 not at all.
+    void SetUp() override
+    {
+        serveur::vider();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (1, 'Nord')",
+            "INSERT INTO STATION VALUES (2, 'Sud')",
+            "INSERT INTO STATION VALUES (3, 'Est')",
+            "INSERT INTO STATION VALUES (4, 'Ouest')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (11, 1)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (30, 3)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (40, 4)",
+            "INSERT INTO ARTICLE VALUES (1, 'Pain')",
+            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Boulangerie')",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1001, 10, 3, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (0, 11, 3, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1003, 20, 3, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1002, 20, 3, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1004, 30, 0, 1)",
+        });
+        poste.pda.ChargerStations();
+        element.categorie = TCategorie::Article;
+        element.cle = 1;
+        utilisations.lire(element);
+        element.remplir();
+    }
+
+    // Selects the entry of that name and moves it.
+    bool deplacer(TListe& source, TListe& cible, const QString& nom)
+    {
+        source.selectionner(textes(source).indexOf(nom));
+        return element.DeplacerElement(source, cible);
+    }
+
+    Poste poste;
+    TUtilisations utilisations{poste.pda};
+    TUtilisationsElement element;
+};
+
+}  // namespace
+
+TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
+{
+    EXPECT_EQ(element.libelle, QStringLiteral("Pain"));
+    QList<qint64> ordre;
+    for (const TEnr_Data& c : element.configurations)
+        ordre << c.IDPDAC;
+    QList<qint64> stations;
+    for (const TEnr_Data& s : poste.pda.donnees.lstStation)
+        stations << s.IDPDAC;
+    EXPECT_EQ(ordre, stations);
+
+    // The lowest key of each configuration's rows for that item, that category.
+    QMap<qint64, std::optional<qint64>> details;
+    for (const TEnr_Data& c : element.configurations)
+        details.insert(c.IDPDAC, c.idPCDE);
+    EXPECT_EQ(details.value(10), 1001);
+    EXPECT_EQ(details.value(11), 0);
+    EXPECT_EQ(details.value(20), 1002);
+    EXPECT_EQ(details.value(30), std::nullopt);
+    EXPECT_EQ(details.value(40), std::nullopt);
+
+    QStringList utilisent = textes(element.utilisent);
+    utilisent.sort();
+    EXPECT_EQ(utilisent, (QStringList{"Nord (configuration 10)", "Nord (configuration 11)", "Sud"}));
+    QStringList non = textes(element.nUtilisentPas);
+    non.sort();
+    EXPECT_EQ(non, (QStringList{"Est", "Ouest"}));
+
+    TUtilisationsElement inconnu;
+    inconnu.categorie = TCategorie::Filtre;
+    inconnu.cle = 1;
+    try {
+        utilisations.lire(inconnu);
+        ADD_FAILURE() << "lu";
+    } catch (const fb::Erreur& e) {
+        EXPECT_EQ(e.texte(), QStringLiteral("Filtre 1 n'existe pas."));
+    }
+}
+
+// A configuration held for good stays in "Utilisent", one by one or all at
+// once; the others move, and the difference is what moved.
+TEST_F(Utilisations, UneConfigurationTenueNeSortPas)
+{
+    EXPECT_FALSE(deplacer(element.utilisent, element.nUtilisentPas, "Nord (configuration 11)"));
+    EXPECT_FALSE(element.bModifie);
+    EXPECT_TRUE(textes(element.utilisent).contains("Nord (configuration 11)"));
+
+    EXPECT_TRUE(deplacer(element.nUtilisentPas, element.utilisent, "Est"));
+    EXPECT_TRUE(element.bModifie);
+    EXPECT_EQ(element.DeplacerAffichees(element.utilisent, element.nUtilisentPas), 1);
+    EXPECT_EQ(textes(element.utilisent), QStringList{"Nord (configuration 11)"});
+    // Est, moved in and out again, changes nothing.
+    TChangements d = element.difference();
+    EXPECT_TRUE(d.ajouts.isEmpty());
+    QList<qint64> retraits = d.retraits;
+    std::sort(retraits.begin(), retraits.end());
+    EXPECT_EQ(retraits, (QList<qint64>{10, 20}));
+
+    EXPECT_EQ(element.DeplacerAffichees(element.nUtilisentPas, element.utilisent), 0);
+    d = element.difference();
+    std::sort(d.ajouts.begin(), d.ajouts.end());
+    EXPECT_EQ(d.ajouts, (QList<qint64>{30, 40}));
+    EXPECT_TRUE(d.retraits.isEmpty());
+}
+
+// Every configuration in one transaction: all are written, or, when one
+// refuses its row, none, and the failure names that one.
+TEST_F(Utilisations, UneTransactionPourToutes)
+{
+    const TChangements changements{{10, 20}, {30, 40}};
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
+                       "CHECK (PCDE_IDPDAC <> 40 OR PCDE_TYPE <> 3)"});
+    try {
+        utilisations.ecrire(TCategorie::Article, 1, changements);
+        ADD_FAILURE() << "écrit";
+    } catch (const ErreurConfiguration& e) {
+        EXPECT_EQ(e.idPDAC(), 40);
+        EXPECT_TRUE(e.texte().contains(QStringLiteral("CK_ESSAI"))) << e.what();
+    }
+    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_EQ(serveur::details(10), QList<qint64>{3001});
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{3001, 3001}));
+    EXPECT_EQ(serveur::details(40), QList<qint64>{});
+
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+    QList<qsizetype> avancement;
+    utilisations.ecrire(TCategorie::Article, 1, changements, [&](qsizetype faits, qsizetype) { avancement << faits; });
+    EXPECT_EQ(avancement.last(), 4);
+    EXPECT_EQ(serveur::details(10), QList<qint64>{});
+    EXPECT_EQ(serveur::details(11), QList<qint64>{3001});
+    EXPECT_EQ(serveur::details(20), QList<qint64>{});
+    EXPECT_EQ(serveur::details(30), (QList<qint64>{1, 3001}));
+    EXPECT_EQ(serveur::details(40), QList<qint64>{3001});
+}
