@@ -419,14 +419,17 @@ GrandEnregistrement comparerAuxPlanchers(const QString& nom, const Mesures& prog
         if (planchers[k].temps.mediane() < planchers[meilleur].temps.mediane())
             meilleur = k;
     }
-    ecrire(QStringLiteral("  rapports de « %1 » au brut, sur les médianes et sur les minima (essais les moins "
-                          "dérangés) :")
+    // The CPU both sides spend tells more than the time on a machine busy with other work.
+    const auto cpu = [](const Mesures& m) { return m.client.mediane() + m.serveur.mediane(); };
+    ecrire(QStringLiteral("  rapports de « %1 » au brut, sur les médianes, sur les minima (essais les moins "
+                          "dérangés) et sur le CPU client + serveur :")
                .arg(nom));
     for (size_t k = 0; k < ecritures.size(); ++k)
-        ecrire(QStringLiteral("    %1 %2 ×  %3 ×")
+        ecrire(QStringLiteral("    %1 %2 ×  %3 ×  %4 ×")
                    .arg(ecritures[k].nom.leftJustified(largeurNom - 4),
                         QString::number(programme.temps.mediane() / planchers[k].temps.mediane(), 'f', 2),
-                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2)));
+                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2),
+                        QString::number(cpu(programme) / cpu(planchers[k]), 'f', 2)));
     ligneValeur(QStringLiteral("  %1, par changement").arg(nom), 1000 * programme.temps.mediane() / nombreArticles,
                 QStringLiteral("µs"));
     return {programme.temps.mediane(), planchers[meilleur].temps.mediane(), ecritures[meilleur].nom};
