@@ -183,6 +183,22 @@ void Banc::mesurer(Mesures& m, bool chauffe, const std::function<void()>& action
     m.serveur.ajouter(cpuProcessus(pidServeur) - serveur);
 }
 
+Releve Banc::relever() const
+{
+    Releve r;
+    r.client = cpuClient();
+    r.serveur = cpuProcessus(pidServeur);
+    r.instant = Horloge::now();
+    return r;
+}
+
+void Mesures::ajouter(const Releve& debut, const Releve& fin)
+{
+    temps.ajouter(std::chrono::duration<double, std::milli>(fin.instant - debut.instant).count());
+    client.ajouter(fin.client - debut.client);
+    serveur.ajouter(fin.serveur - debut.serveur);
+}
+
 void Banc::isql(const QString& fichier) const
 {
     QProcess p;
@@ -385,6 +401,113 @@ const std::vector<ClientBrut::Ecriture> ecrituresBrutes{
 
 const ClientBrut::Ecriture plancherEnregistrement = ecrituresBrutes[3];
 
+void echangerArticles(TAffectation& d)
+{
+    TCategorieDonnees& a = d.categorie(TCategorie::Article);
+    QList<TEntree> dispo, util;
+    for (int i = 0; i < a.dispo.taille(); ++i)
+        dispo << a.dispo.entree(i);
+    for (int i = 0; i < a.util.taille(); ++i)
+        util << a.util.entree(i);
+    a.dispo.vider();
+    a.util.vider();
+    {
+        TListe::Remplissage vue(a.dispo);
+        for (const TEntree& e : util)
+            vue.ajouter(e);
+    }
+    {
+        TListe::Remplissage vue(a.util);
+        for (const TEntree& e : dispo)
+            vue.ajouter(e);
+    }
+    d.bStationModifiee = true;
+}
+
+QStringList instructionsEnregistrement(const TConfigurationPda& pda)
+{
+    QStringList textes;
+    for (const fb::Sql& instruction : pda.instructionsEnregistrement())
+        textes << instruction.texte();
+    return textes;
+}
+
+std::array<QStringList, 2> instructionsEchange(const TConfigurationPda& pda)
+{
+    const TDifference aller = pda.donnees.difference();
+    TDifference retour;
+    retour[TCategorie::Article] = {aller[TCategorie::Article].ajouts, aller[TCategorie::Article].retraits};
+    QStringList textesRetour;
+    for (const fb::Sql& i : TConfigurationPda::instructions(grandeConfiguration, retour))
+        textesRetour << i.texte();
+    const std::array<QStringList, 2> sens{instructionsEnregistrement(pda), textesRetour};
+    if (pda.configurationAffichee() != grandeConfiguration || sens[0].size() != nombreArticles ||
+        sens[1].size() != nombreArticles)
+        throw std::runtime_error("nombre d'instructions inattendu");
+    return sens;
+}
+
+namespace {
+
+const QString articlesDeLaGrande =
+    QStringLiteral(" FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 AND PCDE_TYPE = 3").arg(grandeConfiguration);
+
+// The articles the large configuration uses: how many, and how many of them are odd.
+std::pair<qint64, qint64> articlesUtilises(fb::Connexion& c)
+{
+    return {entiers(c, QStringLiteral("SELECT COUNT(*)") + articlesDeLaGrande).value(0),
+            entiers(c, QStringLiteral("SELECT SUM(MOD(PCDE_IDDATA, 2))") + articlesDeLaGrande).value(0)};
+}
+
+}  // namespace
+
+void verifierArticlesUtilises(fb::Connexion& c, bool impairs)
+{
+    const auto [n, nImpairs] = articlesUtilises(c);
+    if (n != nombreArticles / 2 || nImpairs != (impairs ? n : 0))
+        throw std::runtime_error("la grande configuration n'est pas dans l'état attendu");
+}
+
+GrandEnregistrement comparerAuxPlanchers(const QString& nom, const Mesures& programme,
+                                         const std::vector<ClientBrut::Ecriture>& ecritures,
+                                         const std::vector<Mesures>& planchers)
+{
+    const auto essais = [](const Mesures& m) { return m.temps.valeurs.size(); };
+    ligne(QStringLiteral("  ") + nom, programme);
+    size_t meilleur = 0;
+    for (size_t k = 0; k < ecritures.size(); ++k) {
+        ligne(QStringLiteral("  brut : %1%2")
+                  .arg(ecritures[k].nom, essais(planchers[k]) < essais(programme)
+                                             ? QStringLiteral(" (%1 essais)").arg(essais(planchers[k]))
+                                             : QString()),
+              planchers[k]);
+        if (planchers[k].temps.mediane() < planchers[meilleur].temps.mediane())
+            meilleur = k;
+    }
+    // The CPU both sides spend tells more than the time on a machine busy with other work.
+    const auto cpu = [](const Mesures& m) { return m.client.mediane() + m.serveur.mediane(); };
+    ecrire(QStringLiteral("  rapports de « %1 » au brut, sur les médianes, sur les minima (essais les moins "
+                          "dérangés) et sur le CPU client + serveur :")
+               .arg(nom));
+    for (size_t k = 0; k < ecritures.size(); ++k)
+        ecrire(QStringLiteral("    %1 %2 ×  %3 ×  %4 ×")
+                   .arg(ecritures[k].nom.leftJustified(largeurNom - 4),
+                        QString::number(programme.temps.mediane() / planchers[k].temps.mediane(), 'f', 2),
+                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2),
+                        QString::number(cpu(programme) / cpu(planchers[k]), 'f', 2)));
+    ligneValeur(QStringLiteral("  %1, par changement").arg(nom), 1000 * programme.temps.mediane() / nombreArticles,
+                QStringLiteral("µs"));
+    return {programme.temps.mediane(), planchers[meilleur].temps.mediane(), ecritures[meilleur].nom};
+}
+
+void objectifGrandEnregistrement(const QString& nom, const GrandEnregistrement& g)
+{
+    objectif(QStringLiteral("%1 ≤ 1,2 × le meilleur brut").arg(nom), g.programme, 1.2 * g.plancher,
+             QStringLiteral("ms"));
+    objectif(QStringLiteral("  rapport au meilleur brut (%1)").arg(g.nomPlancher), g.programme / g.plancher, 1.2,
+             QStringLiteral("×"));
+}
+
 ProgramData::ProgramData(const Banc& serveur)
 {
     QDir(m_dossier.path()).mkpath(QStringLiteral("Zelvor System"));
@@ -509,6 +632,14 @@ void remplir(fb::Connexion& c, int totalArticles)
     const qint64 details = entiers(c, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL")).value(0);
     if (articles == totalArticles && details > 0) {
         ecrire(QStringLiteral("Base existante réutilisée (%1 articles, %2 lignes de détail)").arg(articles).arg(details));
+        // A run stopped between a save of 100,000 changes and the one back left other articles.
+        if (articlesUtilises(c) != std::pair<qint64, qint64>(totalArticles / 2, 0)) {
+            executer(c, {QStringLiteral("DELETE") + articlesDeLaGrande,
+                         QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                                        "SELECT %1, 3, ART_ID FROM ARTICLE WHERE MOD(ART_ID, 2) = 0")
+                             .arg(grandeConfiguration)});
+            ecrire(QStringLiteral("Articles de la grande configuration rétablis"));
+        }
         return;
     }
     if (articles != 0 || details != 0)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -66,9 +67,18 @@ double cpuFil();
 // CPU of a process in ms, in clock ticks: only meaningful over long operations.
 double cpuProcessus(const QString& pid);
 
+// The clock and the CPU each side has spent, read at one moment.
+struct Releve {
+    Horloge::time_point instant;
+    double client = 0, serveur = 0;
+};
+
 // Wall time of each run, with the CPU each side spent in it.
 struct Mesures {
     Serie temps, client, serveur;
+
+    // The run between two readings.
+    void ajouter(const Releve& debut, const Releve& fin);
 };
 
 constexpr int largeurNom = 62;
@@ -101,6 +111,8 @@ struct Banc {
 
     // Times action into m with the CPU each side spent in it, unless it is a warm-up run.
     void mesurer(Mesures& m, bool chauffe, const std::function<void()>& action) const;
+    // For a run that starts or ends inside an action: the CPU, then the clock.
+    Releve relever() const;
 
     // isql-fb running the file through fbserveur.sh, output discarded.
     void isql(const QString& fichier) const;
@@ -144,6 +156,32 @@ private:
 extern const std::vector<ClientBrut::Ecriture> ecrituresBrutes;
 // The fastest of them on the development machine: the floor of a bulk save.
 extern const ClientBrut::Ecriture plancherEnregistrement;
+
+// Saves of 100,000 changes: every article of the large configuration swapped,
+// 50,000 deletions then 50,000 insertions, forth (the odd articles used
+// instead of the even ones, as filled) and back; rounds after a warm-up one.
+constexpr int essaisGrandsEnregistrements = 3;
+// Every article used becomes available and every other one used.
+void echangerArticles(TAffectation& d);
+// The texts of the statements a save of pda would write now.
+QStringList instructionsEnregistrement(const TConfigurationPda& pda);
+// Those of the swap, forth and back, from what a save of pda would write
+// right after the swap of the large configuration loaded as filled.
+std::array<QStringList, 2> instructionsEchange(const TConfigurationPda& pda);
+// Throws unless the large configuration uses the even articles, or the odd ones.
+void verifierArticlesUtilises(fb::Connexion& c, bool impairs);
+
+struct GrandEnregistrement {
+    double programme;  // median, ms
+    double plancher;   // the best floor's median, ms
+    QString nomPlancher;
+};
+// The program's saves of 100,000 changes next to the floors measured in the
+// same rounds, with its ratios to each on the medians and on the minima.
+GrandEnregistrement comparerAuxPlanchers(const QString& nom, const Mesures& programme,
+                                         const std::vector<ClientBrut::Ecriture>& ecritures,
+                                         const std::vector<Mesures>& planchers);
+void objectifGrandEnregistrement(const QString& nom, const GrandEnregistrement& g);
 
 // The program's configuration file for a server, in a folder of its own.
 class ProgramData {

@@ -1,8 +1,8 @@
 // Times the window on the large catalogue: a click in the station list until
 // the lists are drawn, the first opening on a fresh connection, moves through
-// the add picture; measures the peak memory of the real program; then does the
-// same with ten times the articles. Each next to what the layers below take in
-// the same run.
+// the add picture, saves of 100,000 changes; measures the peak memory of the
+// real program; then does the same with ten times the articles. Each next to
+// what the layers below take in the same run.
 //
 //   bench_fenetre DOSSIER PORT DOSSIER2 PORT2 [ESSAIS]   (password in FB_MOTDEPASSE)
 //
@@ -10,6 +10,7 @@
 // bench_pda's. DOSSIER2 and PORT2: a second one on an empty database, which the
 // program's empty run uses before it is filled with the million articles.
 // Runs offscreen (QT_QPA_PLATFORM=offscreen); scripts/bench.sh does all of it.
+// With BENCH_FENETRE_ENREGISTREMENT_SEUL=1 only the saves are measured.
 
 #include "Commun.h"
 #include "Listes.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTest>
 #include <QWindow>
 
@@ -32,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,16 +42,22 @@ constexpr int articlesDixFois = 1000000;
 constexpr int essaisDixFois = 3;
 constexpr int deplacementsParPosition = 1000;
 
-// Answers that never wait for anyone: "Oui" to moving the entries shown, "Non"
-// to any other question, errors kept for the checks.
+// Answers that never wait for anyone: "Oui" to moving the entries shown, and
+// to Valider's question while a measure waits for it (oui, called first);
+// "Non" to any other question; errors kept for the checks.
 struct Reponses {
     int questions = 0;
     QStringList erreurs;
+    std::function<void()> oui;
 
     TInteractions interactions()
     {
         return {[this](QWidget*, const QString& question, const QString&) {
                     ++questions;
+                    if (oui && question == QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?")) {
+                        oui();
+                        return true;
+                    }
                     return question.contains(QStringLiteral("entrées affichées"));
                 },
                 [this](QWidget*, const QString& texte) { erreurs << texte; }, [] {}};
@@ -440,6 +449,126 @@ QString tailles(TfrmPrincipale& f)
         .arg(modele(controle<TListeVue>(f, "tvArticleUtil")).taille());
 }
 
+// Shows of the progress dialog with the total it shows, and paints of its bar.
+class SuiviProgression : public QObject {
+public:
+    SuiviProgression() { qApp->installEventFilter(this); }
+    int vues = 0;
+    int total = 0;
+    int peintures = 0;
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<TProgression*>(objet)) {
+            ++vues;
+            total = objet->findChild<QProgressBar*>()->maximum();
+        } else if (e->type() == QEvent::Paint && qobject_cast<TProgression*>(objet->parent())) {
+            peintures += qobject_cast<QProgressBar*>(objet) != nullptr;
+        }
+        return false;
+    }
+};
+
+struct EnregistrementsFenetre {
+    std::vector<ClientBrut::Ecriture> ecritures;  // the floors: EXECUTE BLOCK of each size
+    std::vector<Mesures> planchers;
+    Mesures fenetre, rechargement;
+    Serie peintures;  // of the progress bar, in each save
+};
+
+// Saves of 100,000 changes from the window, next to the same statements in
+// EXECUTE BLOCK through the client library alone, in the same rounds, each
+// forth then back after the same reload (a click on the large configuration).
+// The window's: every article swapped in its lists, a click on Valider, timed
+// from "Oui" until the rows are committed, which is when the reload begins by
+// emptying the first list; the reload, until the click's events are handled,
+// apart.
+EnregistrementsFenetre mesurerEnregistrements(const Banc& banc, TfrmPrincipale& f, Reponses& r,
+                                              fb::Connexion& surveillance)
+{
+    EnregistrementsFenetre e;
+    for (const ClientBrut::Ecriture& ecriture : ecrituresBrutes)
+        if (ecriture.mode == ClientBrut::Mode::Bloc)
+            e.ecritures.push_back(ecriture);
+    e.planchers.resize(e.ecritures.size());
+    ClientBrut brut(banc);
+    TAffectation& donnees = const_cast<TConfigurationPda&>(f.configuration()).donnees;
+    auto* valider = controle<QAbstractButton>(f, "btnValider");
+
+    cliquerStation(f, r, grandeConfiguration);
+    echangerArticles(donnees);
+    const std::array<QStringList, 2> sens = instructionsEchange(f.configuration());
+
+    std::optional<Releve> oui, valide;
+    r.oui = [&] { oui = banc.relever(); };
+    QObject garde;
+    QObject::connect(&donnees.categorie(Categories[0].categorie).dispo, &QAbstractItemModel::modelAboutToBeReset,
+                     &garde, [&] {
+                         if (oui && !valide)
+                             valide = banc.relever();
+                     });
+    SuiviProgression progression;
+    const auto enregistrer = [&](int s, bool chauffe) {
+        echangerArticles(donnees);
+        if (instructionsEnregistrement(f.configuration()) != sens[s])
+            throw std::runtime_error("l'enregistrement n'écrirait pas les instructions attendues");
+        oui.reset();
+        valide.reset();
+        progression.vues = progression.total = progression.peintures = 0;
+        const int questions = r.questions;
+        QTest::mouseClick(valider, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const Releve fin = banc.relever();
+        r.verifier();
+        if (r.questions != questions + 1 || !oui || !valide || f.configuration().donnees.bStationModifiee)
+            throw std::runtime_error("Valider n'a pas enregistré puis rechargé");
+        if (progression.vues != 1 || progression.total != nombreArticles)
+            throw std::runtime_error("le dialogue d'avancement n'a pas montré le total");
+        if (chauffe)
+            return;
+        e.fenetre.ajouter(*oui, *valide);
+        e.rechargement.ajouter(*valide, fin);
+        e.peintures.ajouter(progression.peintures);
+    };
+
+    // In an order that turns round by round.
+    const size_t n = e.ecritures.size() + 1;  // n - 1: the window
+    for (int i = 0; i <= essaisGrandsEnregistrements; ++i) {
+        const bool chauffe = i == 0;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t k = (j + size_t(i)) % n;
+            for (int s = 0; s < 2; ++s) {
+                cliquerStation(f, r, grandeConfiguration);
+                if (k == n - 1)
+                    enregistrer(s, chauffe);
+                else
+                    banc.mesurer(e.planchers[k], chauffe, [&] { brut.ecrire(sens[s], e.ecritures[k]); });
+                verifierArticlesUtilises(surveillance, s == 0);
+            }
+        }
+    }
+    r.oui = nullptr;
+    return e;
+}
+
+const QString nomEnregistrementFenetre = QStringLiteral("Valider, « Oui » → lignes validées");
+
+// The saves from the window next to their floors; returns the medians against the best.
+GrandEnregistrement ecrireEnregistrements(const EnregistrementsFenetre& e)
+{
+    ecrire(QStringLiteral("\nEnregistrements de %1 changements d'articles depuis la fenêtre (%2 retraits, %2 ajouts), "
+                          "dialogue d'avancement montré, aller et retour, %3 essais après un de chauffe :")
+               .arg(nombreArticles)
+               .arg(nombreArticles / 2)
+               .arg(essaisGrandsEnregistrements));
+    const GrandEnregistrement g = comparerAuxPlanchers(nomEnregistrementFenetre, e.fenetre, e.ecritures, e.planchers);
+    ligne(QStringLiteral("  rechargement qui suit, à part"), e.rechargement);
+    ligneValeur(QStringLiteral("  peintures de la barre d'avancement par enregistrement, médiane"),
+                e.peintures.mediane(), QString());
+    return g;
+}
+
 // The server the windows created from now on connect to.
 void utiliser(const ProgramData& donnees) { qputenv("PROGRAMDATA", donnees.chemin().toUtf8()); }
 
@@ -573,6 +702,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
 
     Reponses reponses;
     auto fenetre = ouvrirFenetre(donnees, reponses);
+    if (qEnvironmentVariableIntValue("BENCH_FENETRE_ENREGISTREMENT_SEUL")) {
+        const GrandEnregistrement g = ecrireEnregistrements(mesurerEnregistrements(banc, *fenetre, reponses, pda->dbZelvor));
+        separateur();
+        objectifGrandEnregistrement(nomEnregistrementFenetre, g);
+        return 0;
+    }
     const Chargements chargements = mesurerChargements(banc, *fenetre, reponses, *pda, true);
     const Ouvertures ouvertures = mesurerOuvertures(banc, donnees, premiere);
 
@@ -600,6 +735,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                                          controle<TListeVue>(*fenetre, "tvArticleUtil"), QStringLiteral("e"),
                                          banc.essais);
     const Annulations annulations = mesurerAnnulations(banc, *fenetre, banc.essais);
+    const EnregistrementsFenetre enregistrements = mesurerEnregistrements(banc, *fenetre, reponses, pda->dbZelvor);
     fenetre.reset();
 
     // The program's peak, loaded, and on the second server while it is empty.
@@ -703,6 +839,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     ligne(QStringLiteral("  Ctrl+Z de ce déplacement"), annulations.annulation);
     ligne(QStringLiteral("  Ctrl+Maj+Droite, recherches « e » (toutes affichées)"), annulations.deplacementRecherche);
     ligne(QStringLiteral("  Ctrl+Z de ce déplacement"), annulations.annulationRecherche);
+    const GrandEnregistrement enregistrement = ecrireEnregistrements(enregistrements);
 
     const auto parElement = [&](const Empreinte& e, qint64 n) { return (e.picMio - vide.picMio) * 1024 * 1024 / n; };
     ecrire(QStringLiteral("\nMémoire max. (VmHWM) de build/configuration-pda, hors écran, chargé puis au repos :"));
@@ -816,6 +953,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     objectif(QStringLiteral("  le même, recherches ouvertes"),
              rapport(annulations.annulationRecherche, annulations.deplacementRecherche.temps.mediane()), 1, fois);
     objectif(apparie, rapportApparie(annulations.annulationRecherche, annulations.deplacementRecherche), 1, fois);
+    objectifGrandEnregistrement(nomEnregistrementFenetre, enregistrement);
     const QString octets = QStringLiteral("octets");
     objectif(QStringLiteral("Mémoire du programme ≤ 300 octets par élément"), parElement(programme, elements), 300,
              octets);

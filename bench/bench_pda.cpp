@@ -21,8 +21,6 @@ namespace {
 
 constexpr int deplacementsParPosition = 1000;
 constexpr int changementsParSens = 500;
-// Rounds of the saves of 100,000 changes, each one forth and back.
-constexpr int essaisGrandsEnregistrements = 3;
 
 // Moves the entries at these rows, highest first so that the others keep their place.
 void deplacerLignes(TAffectation& d, TListe& source, TListe& cible, std::vector<int> lignes)
@@ -78,15 +76,6 @@ void annuler(TConfigurationPda& pda, const Changements& ch)
     deplacerLignes(pda.donnees, cat.dispo, cat.util, versUtil);
 }
 
-// The texts of the statements a save would issue now.
-QStringList instructionsEnregistrement(const TConfigurationPda& pda)
-{
-    QStringList textes;
-    for (const fb::Sql& instruction : pda.instructionsEnregistrement())
-        textes << instruction.texte();
-    return textes;
-}
-
 // After a save of ch without reload: reloads, moves back and saves again.
 void restaurer(TConfigurationPda& pda, const Changements& ch)
 {
@@ -96,37 +85,6 @@ void restaurer(TConfigurationPda& pda, const Changements& ch)
     pda.ChargerConfiguration();
 }
 
-// Every article used becomes available and every other one used: on the
-// large configuration, a save of 50,000 deletions and 50,000 insertions.
-void echangerArticles(TAffectation& d)
-{
-    TCategorieDonnees& a = d.categorie(TCategorie::Article);
-    QList<TEntree> dispo, util;
-    for (int i = 0; i < a.dispo.taille(); ++i)
-        dispo << a.dispo.entree(i);
-    for (int i = 0; i < a.util.taille(); ++i)
-        util << a.util.entree(i);
-    a.dispo.vider();
-    a.util.vider();
-    {
-        TListe::Remplissage vue(a.dispo);
-        for (const TEntree& e : util)
-            vue.ajouter(e);
-    }
-    {
-        TListe::Remplissage vue(a.util);
-        for (const TEntree& e : dispo)
-            vue.ajouter(e);
-    }
-    d.bStationModifiee = true;
-}
-
-struct GrandEnregistrement {
-    double programme;  // median, ms
-    double plancher;   // the best floor's median, ms
-    QString nomPlancher;
-};
-
 // Saves of 100,000 changes, forth and back in each round, next to the same
 // statements through the client library alone in every way tried.
 GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationPda& pda)
@@ -135,31 +93,7 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationP
     pda.ChargerStations();
     afficher(pda, grandeConfiguration);
     echangerArticles(pda.donnees);
-    const TDifference difference = pda.donnees.difference();
-    TDifference inverse;
-    inverse[TCategorie::Article] = {difference[TCategorie::Article].ajouts, difference[TCategorie::Article].retraits};
-    const QStringList sens[2] = {instructionsEnregistrement(pda), [&] {
-                                     QStringList textes;
-                                     for (const fb::Sql& i : TConfigurationPda::instructions(grandeConfiguration, inverse))
-                                         textes << i.texte();
-                                     return textes;
-                                 }()};
-    if (sens[0].size() != nombreArticles || difference.nombre() != nombreArticles)
-        throw std::runtime_error("nombre d'instructions inattendu");
-
-    // Articles used by the large configuration: the even ones at first, the odd ones after a save forth.
-    const auto verifier = [&](int impairs) {
-        const QList<qint64> n = entiers(pda.dbZelvor, QStringLiteral("SELECT COUNT(*) FROM "
-                                                                     "PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 "
-                                                                     "AND PCDE_TYPE = 3")
-                                                          .arg(grandeConfiguration));
-        const QList<qint64> somme = entiers(pda.dbZelvor, QStringLiteral("SELECT SUM(MOD(PCDE_IDDATA, 2)) FROM "
-                                                                         "PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 "
-                                                                         "AND PCDE_TYPE = 3")
-                                                              .arg(grandeConfiguration));
-        if (n.value(0) != nombreArticles / 2 || somme.value(0) != impairs)
-            throw std::runtime_error("la grande configuration n'est pas dans l'état attendu");
-    };
+    const std::array<QStringList, 2> sens = instructionsEchange(pda);
     // The slow ways run in one round only: they are far from the best.
     const auto lente = [](const ClientBrut::Ecriture& e) { return e.mode != ClientBrut::Mode::Bloc; };
 
@@ -183,7 +117,7 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationP
                     banc.mesurer(programme, chauffe, [&] { pda.EnregistrerConfiguration(true); });
                 else
                     banc.mesurer(planchers[k], chauffe, [&] { brut.ecrire(sens[s], ecrituresBrutes[k]); });
-                verifier(s == 0 ? nombreArticles / 2 : 0);
+                verifierArticlesUtilises(pda.dbZelvor, s == 0);
             }
         }
     }
@@ -193,34 +127,10 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationP
                .arg(nombreArticles)
                .arg(nombreArticles / 2)
                .arg(essaisGrandsEnregistrements));
-    ligne(QStringLiteral("  EnregistrerConfiguration(true)"), programme);
-    size_t meilleur = 0;
-    for (size_t k = 0; k < ecrituresBrutes.size(); ++k) {
-        ligne(QStringLiteral("  brut : %1%2")
-                  .arg(ecrituresBrutes[k].nom, lente(ecrituresBrutes[k]) ? QStringLiteral(" (1 essai)") : QString()),
-              planchers[k]);
-        if (planchers[k].temps.mediane() < planchers[meilleur].temps.mediane())
-            meilleur = k;
-    }
-    ecrire(QStringLiteral("  rapports d'EnregistrerConfiguration(true) au brut, sur les médianes et sur les minima "
-                          "(essais les moins dérangés) :"));
-    for (size_t k = 0; k < ecrituresBrutes.size(); ++k)
-        ecrire(QStringLiteral("    %1 %2 ×  %3 ×")
-                   .arg(ecrituresBrutes[k].nom.leftJustified(largeurNom - 4),
-                        QString::number(programme.temps.mediane() / planchers[k].temps.mediane(), 'f', 2),
-                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2)));
-    ligneValeur(QStringLiteral("  EnregistrerConfiguration(true), par changement"),
-                1000 * programme.temps.mediane() / nombreArticles, QStringLiteral("µs"));
-    return {programme.temps.mediane(), planchers[meilleur].temps.mediane(), ecrituresBrutes[meilleur].nom};
+    return comparerAuxPlanchers(QStringLiteral("EnregistrerConfiguration(true)"), programme, ecrituresBrutes, planchers);
 }
 
-void objectifGrandEnregistrement(const GrandEnregistrement& g)
-{
-    objectif(QStringLiteral("Enregistrement de %1 changements ≤ 1,2 × le meilleur brut").arg(nombreArticles),
-             g.programme, 1.2 * g.plancher, QStringLiteral("ms"));
-    objectif(QStringLiteral("  rapport au meilleur brut (%1)").arg(g.nomPlancher), g.programme / g.plancher, 1.2,
-             QStringLiteral("×"));
-}
+const QString nomGrandEnregistrement = QStringLiteral("Enregistrement de %1 changements").arg(nombreArticles);
 
 int executerBanc(const Banc& banc)
 {
@@ -230,7 +140,7 @@ int executerBanc(const Banc& banc)
     if (qEnvironmentVariableIntValue("BENCH_ENREGISTREMENT_SEUL")) {
         const GrandEnregistrement g = enregistrementsDeCentMille(banc, pda);
         separateur();
-        objectifGrandEnregistrement(g);
+        objectifGrandEnregistrement(nomGrandEnregistrement, g);
         return 0;
     }
     const long memoireInitialeKo = memoireMaxKo();
@@ -390,7 +300,7 @@ int executerBanc(const Banc& banc)
     objectif(QStringLiteral("  (temps CPU du fil, maximum : hors préemption)"), pireCpu / 1000, 1, QStringLiteral("ms"));
     objectif(QStringLiteral("EnregistrerConfiguration(true) ≤ 1,3 × isql-fb net"), enregistrement.temps.mediane(),
              1.3 * isqlEcritureNette.mediane(), QStringLiteral("ms"));
-    objectifGrandEnregistrement(grand);
+    objectifGrandEnregistrement(nomGrandEnregistrement, grand);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #   BENCH_CPU_SERVEUR=N pins the servers to CPU N and the benchmarks to the
 #   others, for runs that do not depend on where the scheduler puts them;
 #   BENCH_ENREGISTREMENT_SEUL=1 runs only bench_pda's saves of 100,000 changes;
+#   BENCH_FENETRE_ENREGISTREMENT_SEUL=1 only bench_fenetre's, from the window;
 #   BENCH_ELEMENT_SEUL=1 runs only bench_diffusion's article added to and
 #   removed from every configuration.
 set -euo pipefail
@@ -109,8 +110,10 @@ if [[ -n ${BENCH_ELEMENT_SEUL:-} ]]; then
     echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
     exit 0
 fi
-lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
-echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -z ${BENCH_FENETRE_ENREGISTREMENT_SEUL:-} ]]; then
+    lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
+    echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+fi
 if [[ -n ${BENCH_ENREGISTREMENT_SEUL:-} ]]; then exit 0; fi
 # The X server: Xvfb writes the display number it took on descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$TRAVAIL/affichage" 2>"$TRAVAIL/xvfb.log" &
@@ -120,6 +123,7 @@ for (( i = 0; i < 100; i++ )); do [[ -s $TRAVAIL/affichage ]] && break; sleep 0.
 lancer env DISPLAY=":$(<"$TRAVAIL/affichage")" QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" \
     build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+if [[ -n ${BENCH_FENETRE_ENREGISTREMENT_SEUL:-} ]]; then exit 0; fi
 lancer "${EPINGLE[@]}" build/bench/bench_diffusion "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_utilisations "$DOSSIER" "$PORT" "$ESSAIS"

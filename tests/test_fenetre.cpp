@@ -1401,6 +1401,7 @@ public:
         fenetre.installEventFilter(this);
         QObject::connect(&m_minuterie, &QTimer::timeout, [this] { regarder(); });
         m_minuterie.start(0);
+        m_chrono.start();
     }
 
     static TProgression* dialogue(const TfrmPrincipale& fenetre)
@@ -1410,6 +1411,7 @@ public:
     }
 
     QList<int> valeurs;  // of the bar, each time a look found it changed
+    QList<qint64> instants;  // of those looks, in ms
     int maximum = 0;
     QString texte, nomBarre, valeurAccessible;
     bool modal = false;
@@ -1435,11 +1437,14 @@ private:
         if (!d)
             return;
         auto* barre = d->findChild<QProgressBar*>();
-        if (valeurs.isEmpty() || valeurs.last() != barre->value())
+        if (valeurs.isEmpty() || valeurs.last() != barre->value()) {
             valeurs << barre->value();
+            instants << m_chrono.elapsed();
+        }
         curseurs << Script::curseur();
-        if (valeurs.size() > 1)
+        if (m_vu)
             return;
+        m_vu = true;
 
         maximum = barre->maximum();
         modal = d->isModal() && QApplication::activeModalWidget() == d;
@@ -1471,6 +1476,8 @@ private:
 
     TfrmPrincipale& m_fenetre;
     QTimer m_minuterie;
+    QElapsedTimer m_chrono;
+    bool m_vu = false;  // the first look, which tries the window, done
 };
 
 // Articles enough for saves of more than a thousand changes.
@@ -1479,8 +1486,17 @@ protected:
     void SetUp() override
     {
         Fenetre::SetUp();
-        serveur::executer({"EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 1200) DO BEGIN "
-                           "INSERT INTO ARTICLE VALUES (100 + :i, 'B' || LPAD(:i, 4, '0')); i = i + 1; END END"});
+        ajouterAuCatalogue(100, 1200);
+    }
+
+    // Articles apres + 1 to apres + n, labelled in the order of their keys after "A2".
+    static void ajouterAuCatalogue(int apres, int n)
+    {
+        serveur::executer({QStringLiteral("EXECUTE BLOCK AS DECLARE i INTEGER = %1; BEGIN WHILE (i <= %2) DO "
+                                          "BEGIN INSERT INTO ARTICLE VALUES (:i, 'B' || LPAD(:i, 6, '0')); "
+                                          "i = i + 1; END END")
+                               .arg(apres + 1)
+                               .arg(apres + n)});
     }
 
     // The first n articles of "Disponible" to "Utilisé": a save of n insertions.
@@ -1488,6 +1504,10 @@ protected:
     {
         TAffectation& d = const_cast<TConfigurationPda&>(fenetre->configuration()).donnees;
         TCategorieDonnees& a = d.categorie(TCategorie::Article);
+        if (n == a.dispo.taille()) {
+            d.DeplacerAffichees(a.dispo, a.util);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             a.dispo.selectionner(0);
             d.DeplacerElement(a.dispo, a.util);
@@ -1547,7 +1567,7 @@ TEST_F(Progression, LesLongsEnregistrementsMontrentLeurAvancement)
             EXPECT_TRUE(sonde->valeurs.isEmpty());
             continue;
         }
-        ASSERT_GE(sonde->valeurs.size(), 3) << testing::PrintToString(sonde->valeurs);
+        ASSERT_FALSE(sonde->valeurs.isEmpty());
         EXPECT_EQ(sonde->valeurs.first(), 0);
         EXPECT_TRUE(std::is_sorted(sonde->valeurs.begin(), sonde->valeurs.end()));
         EXPECT_LT(sonde->valeurs.last(), c.changements);
@@ -1570,6 +1590,30 @@ TEST_F(Progression, LesLongsEnregistrementsMontrentLeurAvancement)
     }
 }
 
+// A save that lasts many intervals: its counts come one an interval at most
+// (less a margin for a busy machine; the first may be seen late, while the
+// dialog opens), each more than the last.
+TEST_F(Progression, LesComptesViennentAIntervalles)
+{
+    ajouterAuCatalogue(1300, 20000);
+    ouvrir();
+    const int tous = int(fenetre->configuration().donnees.categorie(TCategorie::Article).dispo.taille());
+    ajouterArticles(tous);
+    script.reponses = {true};
+    Sonde sonde(*fenetre);
+    cliquer("btnValider");
+
+    EXPECT_EQ(articlesEnregistres(), tous);
+    EXPECT_TRUE(script.erreurs.isEmpty()) << script.erreurs.join('\n').toStdString();
+    ASSERT_GE(sonde.valeurs.size(), 3) << testing::PrintToString(sonde.valeurs);
+    EXPECT_TRUE(std::is_sorted(sonde.valeurs.begin(), sonde.valeurs.end()));
+    EXPECT_LT(sonde.valeurs.last(), tous);
+    qint64 ecart = TProgression::intervalle;
+    for (qsizetype i = 2; i < sonde.instants.size(); ++i)
+        ecart = std::min(ecart, sonde.instants[i] - sonde.instants[i - 1]);
+    EXPECT_GE(ecart, TProgression::intervalle / 2) << testing::PrintToString(sonde.instants);
+}
+
 // A statement that fails in the middle of a long save: the dialog goes, then
 // the error is shown; nothing is kept and the lists show the database again.
 TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
@@ -1590,7 +1634,7 @@ TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
     cliquer("btnValider");
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
 
-    EXPECT_GE(sonde.valeurs.size(), 2);
+    EXPECT_FALSE(sonde.valeurs.isEmpty());
     ASSERT_EQ(script.erreurs.size(), 1);
     EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
     EXPECT_FALSE(dialogueSousLErreur);

@@ -26,9 +26,14 @@ TProgression::TProgression(QWidget* fenetre, const Textes& textes)
 
 void TProgression::avancer(qsizetype faits, qsizetype total)
 {
-    m_barre->setRange(0, int(total));
-    m_barre->setValue(int(faits));
-    if (!isVisible())
-        show();
+    // The bar draws itself at once for each new value, an eighth of a round
+    // trip to the server: ten counts a second are enough to read.
+    if (!isVisible() || m_affichage.hasExpired(intervalle)) {
+        m_affichage.start();
+        m_barre->setRange(0, int(total));
+        m_barre->setValue(int(faits));
+        if (!isVisible())
+            show();
+    }
     QCoreApplication::processEvents();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QProgressBar;
 
@@ -17,8 +18,11 @@ public:
     };
     TProgression(QWidget* fenetre, const Textes& textes);
 
-    // Shows the count, then lets the windows repaint; their input stays blocked.
+    // Lets the windows repaint and a screen reader ask, their input blocked;
+    // shows the count at once the first time, then at most every intervalle ms.
     void avancer(qsizetype faits, qsizetype total);
+
+    static constexpr qint64 intervalle = 100;
 
 public slots:
     // Escape and the window manager's close button do nothing.
@@ -26,4 +30,5 @@ public slots:
 
 private:
     QProgressBar* m_barre;
+    QElapsedTimer m_affichage;  // since the count was last drawn
 };
