@@ -2,9 +2,10 @@
 # Builds in Release and runs the benchmarks against private Firebird servers
 # of their own, stopped at the end whatever happens: bench_pda (loads, moves
 # and saves without the window), then bench_fenetre (the window offscreen, the
-# program's memory, ten times the articles), which also needs a second server
-# on an empty database and an X server of its own (Xvfb), on which it drives
-# the real program by its keys; then bench_diffusion (export, import and copy).
+# program's memory, Orca reading it, ten times the articles), which also needs
+# a second server on an empty database and an X server of its own (Xvfb), on
+# which it drives the real program by its keys; then bench_diffusion (export,
+# import and copy).
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #
