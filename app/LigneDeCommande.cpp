@@ -26,7 +26,8 @@ struct Usage {
 };
 const Usage usages[] = {
     {TCommande::Mode::Exporter, "exporter", "exporter CONFIGURATION [FICHIER] | exporter --toutes [FICHIER]"},
-    {TCommande::Mode::Importer, "importer", "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]"},
+    {TCommande::Mode::Importer, "importer",
+     "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai] [--ignorer-libelles]"},
     {TCommande::Mode::Copier, "copier", "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]"},
 };
 
@@ -108,8 +109,9 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
             "      sur la sortie standard ou dans FICHIER\n"
             "  %2 exporter --toutes [FICHIER]\n"
             "      ceux de toutes les configurations, une colonne configuration en tête\n"
-            "  %2 importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]\n"
+            "  %2 importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai] [--ignorer-libelles]\n"
             "      la configuration utilise les éléments du fichier ; rien n'est écrit si une ligne est fausse\n"
+            "      ou si son libellé n'est pas celui de l'élément dans la base\n"
             "  %2 copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]\n"
             "      chaque cible reçoit les éléments de la source, dans une transaction à elle\n"
             "Statut de sortie : 0 en cas de succès, 1 après un message d'erreur, 128 + n après le signal n.")
@@ -133,14 +135,18 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
                                                     "reçoit ceux-ci en plus."));
     const QCommandLineOption essai(QStringLiteral("essai"),
                                    QStringLiteral("importer, copier : affiche les changements, n'écrit rien."));
-    analyse.addOptions({toutes, remplacer, ajouter, essai});
+    const QCommandLineOption ignorerLibelles(
+        QStringLiteral("ignorer-libelles"),
+        QStringLiteral("importer : la clé d'une ligne compte même si son libellé n'est pas celui de l'élément "
+                       "dans la base ; chaque différence est affichée."));
+    analyse.addOptions({toutes, remplacer, ajouter, essai, ignorerLibelles});
     // Prints the version, or the error of an unknown option, and ends the program.
     analyse.process(application);
     if (analyse.isSet(aide))
         analyse.showHelp();
 
     const QStringList arguments = analyse.positionalArguments();
-    const QList<const QCommandLineOption*> optionsDesModes{&toutes, &remplacer, &ajouter, &essai};
+    const QList<const QCommandLineOption*> optionsDesModes{&toutes, &remplacer, &ajouter, &essai, &ignorerLibelles};
     if (arguments.isEmpty()) {
         for (const QCommandLineOption* option : optionsDesModes)
             if (analyse.isSet(*option))
@@ -156,11 +162,21 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     commande.mode = usage->mode;
     commande.toutes = analyse.isSet(toutes);
     commande.essai = analyse.isSet(essai);
+    commande.ignorerLibelles = analyse.isSet(ignorerLibelles);
     if (analyse.isSet(ajouter))
         commande.diffusion = TModeDiffusion::Ajouter;
-    const QList<const QCommandLineOption*> permises =
-        commande.mode == TCommande::Mode::Exporter ? QList<const QCommandLineOption*>{&toutes}
-                                                   : QList<const QCommandLineOption*>{&remplacer, &ajouter, &essai};
+    QList<const QCommandLineOption*> permises;
+    switch (commande.mode) {
+    case TCommande::Mode::Exporter:
+        permises = {&toutes};
+        break;
+    case TCommande::Mode::Importer:
+        permises = {&remplacer, &ajouter, &essai, &ignorerLibelles};
+        break;
+    case TCommande::Mode::Copier:
+        permises = {&remplacer, &ajouter, &essai};
+        break;
+    }
     for (const QCommandLineOption* option : optionsDesModes)
         if (analyse.isSet(*option) && !permises.contains(option))
             return refuser(QStringLiteral("l'option --%1 ne s'emploie pas avec %2.")

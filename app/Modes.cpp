@@ -77,6 +77,7 @@ private:
             TEnr_Config config;
             ::connecter(m_pda, config, QCoreApplication::applicationDirPath());
         } catch (const std::exception& e) {
+            verifierArret();
             erreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
             return false;
         }
@@ -92,6 +93,21 @@ private:
             }
         }
         return true;
+    }
+
+    // Lines of the file, each with its number, the first erreursAffichees of
+    // them; autres says how many more there are.
+    QStringList lignesDuFichier(const QList<fichier::TErreurLigne>& liste, const QString& autres) const
+    {
+        QStringList lignes;
+        for (const fichier::TErreurLigne& e : liste.mid(0, erreursAffichees)) {
+            lignes << (e.ligne > 0 ? QStringLiteral("%1, ligne %2 : %3")
+                                         .arg(m_commande.fichier, QString::number(e.ligne), e.texte)
+                                   : QStringLiteral("%1 : %2").arg(m_commande.fichier, e.texte));
+        }
+        if (liste.size() > erreursAffichees)
+            lignes << autres.arg(liste.size() - erreursAffichees);
+        return lignes;
     }
 
     QString nom(qint64 idPDAC) const
@@ -150,20 +166,20 @@ private:
             return 1;
         const qint64 idPDAC = m_commande.configurations.front();
 
-        const fichier::TImport import = fichier::lire(octets, m_diffusion.existantes());
+        const fichier::TImport import =
+            fichier::lire(octets, m_diffusion.libelles(),
+                          m_commande.ignorerLibelles ? fichier::TLibelleDifferent::Note : fichier::TLibelleDifferent::Erreur);
+        verifierArret();
         if (!import.erreurs.isEmpty()) {
-            for (const fichier::TErreurLigne& e : import.erreurs.mid(0, erreursAffichees)) {
-                erreur(e.ligne > 0
-                           ? QStringLiteral("%1, ligne %2 : %3").arg(m_commande.fichier, QString::number(e.ligne), e.texte)
-                           : QStringLiteral("%1 : %2").arg(m_commande.fichier, e.texte));
-            }
-            if (import.erreurs.size() > erreursAffichees)
-                erreur(QStringLiteral("… et %1 autres erreurs").arg(import.erreurs.size() - erreursAffichees));
+            for (const QString& ligne : lignesDuFichier(import.erreurs, QStringLiteral("… et %1 autres erreurs")))
+                erreur(ligne);
             erreur(QStringLiteral("Erreur : %1 erreurs dans %2, rien n'est écrit.")
                        .arg(QString::number(import.erreurs.size()), m_commande.fichier));
             return 1;
         }
-        verifierArret();
+        // In the real run too: the output is then the record of the keys applied against their labels.
+        for (const QString& ligne : lignesDuFichier(import.notes, QStringLiteral("… et %1 autres libellés différents")))
+            sortie(ligne);
 
         const TDifference difference =
             differenceVers(m_diffusion.utilisation(idPDAC), import.cles, m_commande.diffusion);
@@ -185,6 +201,7 @@ private:
             if (difference.nombre() > 0)
                 m_pda.ecrireDifference(idPDAC, difference);
         } catch (const fb::Erreur& e) {
+            verifierArret();  // a write a signal interrupted is no failure of its own
             erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
             return 1;
         }

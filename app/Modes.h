@@ -13,6 +13,7 @@ struct TCommande {
     QString fichier;               // empty: standard output (exporter only)
     bool toutes = false;
     bool essai = false;
+    bool ignorerLibelles = false;  // importer: a line's key counts even when its label is not the item's
     TModeDiffusion diffusion = TModeDiffusion::Remplacer;
 };
 

@@ -150,8 +150,10 @@ int executerBanc(const Banc& banc)
         for (const QByteArray& l : exportA.split('\n'))
             if (!l.isEmpty() && !l.startsWith("Article;"))
                 b += l + '\n';
+        const std::size_t article = std::size_t(TCategorie::Article);
+        const QHash<qint64, QString> libelles = diffusion.libelles()[article];
         for (int cle = 1; cle <= nombreArticles; cle += 2)
-            b += "Article;3;" + QByteArray::number(cle) + ";\r\n";
+            b += fichier::ligne(Categories[article], cle, libelles.value(cle)).toUtf8();
         QFile f(fichierB);
         if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size())
             throw std::runtime_error("fichier d'import impossible à écrire");

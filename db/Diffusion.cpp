@@ -98,19 +98,19 @@ TUtilisation TDiffusion::utilisation(qint64 idPDAC)
     return u;
 }
 
-TCles TDiffusion::existantes()
+TLibelles TDiffusion::libelles()
 {
-    TCles cles;
+    TLibelles libelles;
     lire([&] {
         for (std::size_t c = 0; c < Categories.size(); ++c) {
-            m_requete.definirSql(fb::Sql("SELECT ") << NomsSql[c].cle << " FROM " << NomsSql[c].table << " ORDER BY "
-                                                    << NomsSql[c].cle);
+            m_requete.definirSql(fb::Sql("SELECT ") << NomsSql[c].cle << ", " << NomsSql[c].libelle << " FROM "
+                                                    << NomsSql[c].table);
             for (m_requete.ouvrir(); !m_requete.finDeDonnees(); m_requete.suivant())
-                cles[c] << m_requete.entier(0);
+                libelles[c].insert(m_requete.entier(0), m_requete.texte(1));
             m_requete.liberer();
         }
     });
-    return cles;
+    return libelles;
 }
 
 void TDiffusion::exporter(qint64 idPDAC, QIODevice& sortie, const Progression& progression)

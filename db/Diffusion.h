@@ -41,8 +41,8 @@ public:
     QList<TConfigurationStation> configurations();
     // The configuration's used items; throws when it does not exist.
     TUtilisation utilisation(qint64 idPDAC);
-    // The key of every item, per category.
-    TCles existantes();
+    // The key and label of every item, per category.
+    TLibelles libelles();
 
     // The export file of one configuration: its used items, categories in the
     // tabs' order, each in the load's label order. UTF-8 with its byte-order mark.

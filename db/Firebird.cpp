@@ -77,6 +77,7 @@ bool estEntier(unsigned type)
 std::mutex gardeConnexions;
 std::vector<Connexion*> connexions;
 std::atomic<bool> toutesInterrompues{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -226,9 +227,11 @@ void Connexion::interrompre()
     m_attachement->cancelOperation(&enveloppe, fb_cancel_raise);
 }
 
+void Connexion::marquerToutesInterrompues() noexcept { toutesInterrompues = true; }
+
 void Connexion::interrompreToutes()
 {
-    toutesInterrompues = true;
+    marquerToutesInterrompues();
     const std::lock_guard garde(gardeConnexions);
     for (Connexion* c : connexions)
         c->interrompre();

@@ -131,6 +131,10 @@ public:
     void interrompre();
     // The same for every connection of the process, those opened later too.
     static void interrompreToutes();
+    // The first half of interrompreToutes(), for a signal handler: touches one
+    // lock-free flag only. Every later call that would work fails at once; the
+    // running one goes on until interrompreToutes() cancels it.
+    static void marquerToutesInterrompues() noexcept;
     // Throws the failure of an interrupted connection.
     void verifierNonInterrompue() const;
 

@@ -53,6 +53,9 @@ void surSignal(int numero)
     int aucun = 0;
     if (immediat || !premier.compare_exchange_strong(aucun, numero))
         ::_exit(128 + numero);
+    // Here rather than on the watcher, which may run later: once the handler
+    // has returned, no commit may start.
+    fb::Connexion::marquerToutesInterrompues();
     const int erreur = errno;
     instant = maintenant();
     const unsigned char octet = static_cast<unsigned char>(numero);
@@ -60,8 +63,21 @@ void surSignal(int numero)
     errno = erreur;
 }
 
-// Waits for the first signal, then stops the database work, tells the program
-// and gives it until the deadline.
+// Stops the database work, then tells the program. On a thread that ends
+// once done: the client library's thread-local data would otherwise stay
+// with a thread that lives on, where LeakSanitizer's scan at the end of the
+// process fails on it.
+void arreter(int signal)
+{
+    fb::Connexion::interrompreToutes();
+    const std::lock_guard verrou(garde);
+    if (surArret)
+        surArret(signal);
+}
+
+// Waits for the first signal, has the work stopped and gives the program
+// until the deadline, which nothing the stop does can push back: a cancel
+// may wait on a server that reads nothing.
 void veiller()
 {
     unsigned char octet = 0;
@@ -69,15 +85,7 @@ void veiller()
         if (errno != EINTR)
             return;
     }
-    // On a thread that ends at once: the client library's thread-local data
-    // would otherwise stay with the watcher, where LeakSanitizer's scan at the
-    // end of the process fails on it.
-    std::thread(fb::Connexion::interrompreToutes).join();
-    {
-        const std::lock_guard verrou(garde);
-        if (surArret)
-            surArret(octet);
-    }
+    std::thread(arreter, octet).detach();
     const std::int64_t limite = instant + delai;
     const timespec t{time_t(limite / seconde), long(limite % seconde)};
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {

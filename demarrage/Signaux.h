@@ -4,11 +4,14 @@
 
 // SIGTERM, SIGINT and SIGHUP end the program within 2 s of the signal, with
 // the status 128 + n, whatever it is doing, and nothing is written after it:
-// - the first signal makes every database call of the process fail at once,
-//   the running one cancelled by the server (fb::Connexion::interrompreToutes),
-//   then calls surArret, so that the program unwinds and ends with terminer();
+// - the first signal makes every later database call of the process fail at
+//   once, from the handler itself, so that no commit starts after it; then,
+//   on a thread of its own, the running call is cancelled by the server
+//   (fb::Connexion::interrompreToutes) and surArret is called, so that the
+//   program unwinds and ends with terminer();
 // - a process still there 1.6 s after the signal ends with _exit(128 + n),
-//   whatever it waits for (a host that never answers, a server that stopped);
+//   whatever it waits for (a host that never answers, a server that stopped,
+//   a cancel that never returns);
 // - a second signal, or a signal after terminer() or once this object is gone,
 //   ends it at once with _exit(128 + n).
 // A save in flight is thus committed whole or not at all. A program without an

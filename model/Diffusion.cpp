@@ -94,7 +94,7 @@ QString ligne(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle, const 
     return csv::ligne(QStringList{QString::number(idPDAC)} + champs(def, cle, libelle));
 }
 
-TImport lire(const QByteArray& octets, const TCles& existantes)
+TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDifferent libelleDifferent)
 {
     TImport import;
     const auto erreur = [&](int ligne, const QString& texte) { import.erreurs << TErreurLigne{ligne, texte}; };
@@ -151,7 +151,8 @@ TImport lire(const QByteArray& octets, const TCles& existantes)
             continue;
         }
         const std::size_t c = std::size_t(def->categorie);
-        if (!std::binary_search(existantes[c].begin(), existantes[c].end(), cle)) {
+        const auto existant = existants[c].constFind(cle);
+        if (existant == existants[c].cend()) {
             erreur(e.ligne, QStringLiteral("clé %1 inconnue pour la catégorie %2").arg(cle).arg(nom));
             continue;
         }
@@ -162,6 +163,18 @@ TImport lire(const QByteArray& octets, const TCles& existantes)
         }
         vues[c].insert(cle, e.ligne);
         import.cles[c] << cle;
+        // A file from another database, or an old one, may give a key that names another item.
+        const QString& libelle = e.champs[3];
+        if (libelle == *existant)
+            continue;
+        const QString element = nom + QLatin1Char(' ') + QString::number(cle);
+        if (libelleDifferent == TLibelleDifferent::Erreur)
+            erreur(e.ligne, QStringLiteral("libellé « %1 » au lieu de « %2 » pour %3")
+                               .arg(extrait(libelle), extrait(*existant), element));
+        else
+            import.notes << TErreurLigne{e.ligne, QStringLiteral("libellé « %1 » dans le fichier, « %2 » dans la base "
+                                                                 "pour %3 ; clé appliquée")
+                                                      .arg(extrait(libelle), extrait(*existant), element)};
     }
     for (QList<qint64>& cles : import.cles)
         std::sort(cles.begin(), cles.end());

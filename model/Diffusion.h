@@ -4,6 +4,7 @@
 #include "model/Difference.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,6 +21,8 @@ enum class TModeDiffusion {
 
 // Item keys per category (indexed by TCategorie), in ascending order.
 using TCles = std::array<QList<qint64>, 4>;
+// Every item's label as stored (empty when NULL), by key, per category.
+using TLibelles = std::array<QHash<qint64, QString>, 4>;
 
 // The items a configuration uses: per category the keys of the items it has a
 // detail row for, and among them those held by a row whose key is not
@@ -52,15 +55,22 @@ struct TErreurLigne {
     QString texte;
 };
 
+// What a line whose label is not the item's makes of the file.
+enum class TLibelleDifferent {
+    Erreur,  // the file is refused
+    Note,    // the line's key counts all the same; the difference is noted
+};
+
 struct TImport {
     TCles cles;  // per category, ascending
     QList<TErreurLigne> erreurs;
+    QList<TErreurLigne> notes;  // labels that differ, with TLibelleDifferent::Note
 };
 
 // Reads the export of one configuration. Each line's code and key count, and
-// must name an item of existantes (per category, ascending); the category name
-// must be that of the code; the label is not read. Every error is reported,
-// with its line.
-TImport lire(const QByteArray& octets, const TCles& existantes);
+// must name an item of existants; the category name must be that of the code;
+// the label must be the item's, exactly, unless libelleDifferent is Note.
+// Every error is reported, with its line.
+TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDifferent libelleDifferent);
 
 }  // namespace fichier

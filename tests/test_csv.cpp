@@ -141,9 +141,10 @@ TEST(FichierDiffusion, LignesExportees)
 // Every kind of line the import reads, one table; each bad line is reported with its number.
 TEST(FichierDiffusion, LectureDUnImport)
 {
-    TCles existantes;
-    existantes[std::size_t(TCategorie::Secteur)] = {1, 2, 3};
-    existantes[std::size_t(TCategorie::Article)] = {-5, 10, 20, 9223372036854775807};
+    TLibelles existants;
+    existants[std::size_t(TCategorie::Secteur)] = {{1, ""}, {2, "Épicerie"}, {3, ""}};
+    existants[std::size_t(TCategorie::Article)] = {
+        {-5, ""}, {10, ""}, {20, "Café; serré"}, {30, "deux\r\nlignes"}, {9223372036854775807, "max"}};
     const QByteArray tete = "\xEF\xBB\xBF" "categorie;code;id;libelle\r\n";
 
     const struct Cas {
@@ -152,13 +153,13 @@ TEST(FichierDiffusion, LectureDUnImport)
         QList<qint64> secteurs, articles;
         QStringList erreurs;  // "ligne: texte"
     } cas[] = {
-        {"bon fichier, libellés ignorés, espaces et casse tolérés", tete +
-             "Secteur;0;2;n'importe quoi\r\n"
+        {"bon fichier, espaces et casse tolérés hors du libellé", tete +
+             "Secteur;0;2;Épicerie\r\n"
              "article; 3 ;20;\"Café; serré\"\r\n"
              "Article;3;-5;\r\n"
              "Article;3;9223372036854775807;max\r\n"
              ";;;\r\n"
-             "Secteur;0;1;S1\r\n",
+             "Secteur;0;1;\r\n",
          {1, 2}, {-5, 20, 9223372036854775807}, {}},
         {"en-tête seul, sans marque ni fin de ligne", "categorie;code;id;libelle", {}, {}, {}},
         {"code inconnu", tete + "Secteur;0;1;\r\nMagasin;7;1;\r\n", {1}, {}, {"3: code de catégorie 7 inconnu"}},
@@ -172,12 +173,12 @@ TEST(FichierDiffusion, LectureDUnImport)
          {"2: clé « 1,0E+01 » qui n'est pas un nombre entier", "3: clé «  » qui n'est pas un nombre entier"}},
         {"clé hors des entiers 64 bits", tete + "Article;3;9223372036854775808;\r\n", {}, {},
          {"2: clé « 9223372036854775808 » qui n'est pas un nombre entier"}},
-        {"ligne en double, libellé différent", tete + "Article;3;10;A\r\nSecteur;0;10;\r\nArticle;3;10;B\r\n", {}, {10},
+        {"ligne en double, libellé différent", tete + "Article;3;10;\r\nSecteur;0;10;\r\nArticle;3;10;B\r\n", {}, {10},
          {"3: clé 10 inconnue pour la catégorie Secteur", "4: Article 10 déjà à la ligne 2"}},
         {"nombre de champs", tete + "Article;3;10\r\nArticle;3;20;x;y\r\n", {}, {},
          {"2: 3 champs au lieu de 4", "3: 5 champs au lieu de 4"}},
         {"guillemets, et numéro de ligne après un champ sur deux lignes",
-         tete + "Article;3;10;\"deux\r\nlignes\"\r\nArticle;3;\"20\"x;\r\n", {}, {10},
+         tete + "Article;3;30;\"deux\r\nlignes\"\r\nArticle;3;\"20\"x;\r\n", {}, {30},
          {"4: caractère après un guillemet fermant"}},
         {"fichier de toutes les configurations", "configuration;categorie;code;id;libelle\r\n7;Article;3;10;\r\n", {},
          {}, {"1: fichier de toutes les configurations (exporter --toutes) : importer n'en prend qu'une"}},
@@ -188,16 +189,68 @@ TEST(FichierDiffusion, LectureDUnImport)
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
-        const fichier::TImport import = fichier::lire(c.octets, existantes);
+        const fichier::TImport import = fichier::lire(c.octets, existants, fichier::TLibelleDifferent::Erreur);
         QStringList erreurs;
         for (const fichier::TErreurLigne& e : import.erreurs)
             erreurs << QStringLiteral("%1: %2").arg(e.ligne).arg(e.texte);
         EXPECT_EQ(erreurs, c.erreurs);
+        EXPECT_TRUE(import.notes.isEmpty());
         if (c.erreurs.isEmpty()) {
             EXPECT_EQ(import.cles[std::size_t(TCategorie::Secteur)], c.secteurs);
             EXPECT_EQ(import.cles[std::size_t(TCategorie::Article)], c.articles);
         }
     }
+}
+
+// A line's label is compared with the database's, exactly: a difference
+// refuses the file, or, when the keys are to count all the same, is noted.
+TEST(FichierDiffusion, LibellesComparesALaBase)
+{
+    TLibelles existants;
+    existants[std::size_t(TCategorie::Article)] = {{7, "Boissons"}, {8, ""}, {9, "Alimentation; \"fine\""}};
+    const auto fichier = [](const QByteArray& ligne) { return "categorie;code;id;libelle\r\n" + ligne + "\r\n"; };
+    const struct Cas {
+        const char* nom;
+        QByteArray ligne;
+        const char* erreur;  // none when the labels match
+    } cas[] = {
+        {"même libellé", "Article;3;7;Boissons", nullptr},
+        {"autre libellé", "Article;3;7;Boissons du quai",
+         "libellé « Boissons du quai » au lieu de « Boissons » pour Article 7"},
+        {"vide au lieu d'un libellé", "Article;3;7;", "libellé «  » au lieu de « Boissons » pour Article 7"},
+        {"libellé là où la base n'en a pas", "Article;3;8;Eau", "libellé « Eau » au lieu de «  » pour Article 8"},
+        {"vide des deux côtés", "Article;3;8;", nullptr},
+        {"espace en plus", "Article;3;7;Boissons ", "libellé « Boissons  » au lieu de « Boissons » pour Article 7"},
+        {"casse", "Article;3;7;boissons", "libellé « boissons » au lieu de « Boissons » pour Article 7"},
+        {"point-virgule et guillemets, identique", "Article;3;9;\"Alimentation; \"\"fine\"\"\"", nullptr},
+        {"point-virgule et guillemets, autre", "Article;3;9;\"Alimentation; fine\"",
+         "libellé « Alimentation; fine » au lieu de « Alimentation; \"fine\" » pour Article 9"},
+        {"long, et caractère de contrôle", "Article;3;7;Boissons\tchaudes et froides du quai numéro 12 à 14",
+         "libellé « Boissons?chaudes et froides du quai numé… » au lieu de « Boissons » pour Article 7"},
+        {"« %1 » dans le libellé", "Article;3;7;%1 %2", "libellé « %1 %2 » au lieu de « Boissons » pour Article 7"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const fichier::TImport refus = fichier::lire(fichier(c.ligne), existants, fichier::TLibelleDifferent::Erreur);
+        QStringList erreurs;
+        for (const fichier::TErreurLigne& e : refus.erreurs)
+            erreurs << QStringLiteral("%1: %2").arg(e.ligne).arg(e.texte);
+        EXPECT_EQ(erreurs, c.erreur ? QStringList{QStringLiteral("2: ") + QString::fromUtf8(c.erreur)} : QStringList{});
+        EXPECT_TRUE(refus.notes.isEmpty());
+
+        // With the keys applied all the same: the line counts, and a difference is noted, not refused.
+        const fichier::TImport note = fichier::lire(fichier(c.ligne), existants, fichier::TLibelleDifferent::Note);
+        EXPECT_TRUE(note.erreurs.isEmpty());
+        EXPECT_EQ(note.cles[std::size_t(TCategorie::Article)].size(), 1);
+        EXPECT_EQ(note.notes.size(), c.erreur ? 1 : 0);
+    }
+    const fichier::TImport note =
+        fichier::lire(fichier("Article;3;7;Boissons du quai"), existants, fichier::TLibelleDifferent::Note);
+    ASSERT_EQ(note.notes.size(), 1);
+    EXPECT_EQ(note.notes[0].ligne, 2);
+    EXPECT_EQ(note.notes[0].texte,
+              QStringLiteral("libellé « Boissons du quai » dans le fichier, « Boissons » dans la base pour Article 7 ; "
+                             "clé appliquée"));
 }
 
 // What a copy or an import writes: the keys come sorted, held items stay.

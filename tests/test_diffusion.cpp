@@ -199,14 +199,23 @@ TEST_F(Diffusion, Exporter)
 }
 
 // One table of imports into configuration 20: good files, each kind of bad
-// line, both modes, a trial run. A bad file writes nothing.
+// line, a label that is not the database's, both modes, a trial run. A bad
+// file writes nothing.
 TEST_F(Diffusion, Importer)
 {
     const QByteArray bon = "categorie;code;id;libelle\n"
-                           "Secteur;0;1;libellé ignoré\n"
-                           "Article;3;1;\n"
+                           "Secteur;0;1;Boulangerie\n"
+                           "Article;3;1;Baguette\n"
                            "Article;3;4;Eau\n"
-                           "Filtre;2;1;\n";
+                           "Filtre;2;1;Végétarien\n";
+    // Article 2 is "=Promo" in the database.
+    const QByteArray autreLibelle = bon + "Article;3;2;=Promo du jour\n";
+    const QString refusLibelle =
+        QStringLiteral("f.csv, ligne 6 : libellé « =Promo du jour » au lieu de « =Promo » pour Article 2");
+    const QString noteLibelle = QStringLiteral("f.csv, ligne 6 : libellé « =Promo du jour » dans le fichier, "
+                                               "« =Promo » dans la base pour Article 2 ; clé appliquée");
+    const QStringList differenceAutreLibelle{"Secteur : 1 ajouts, 1 suppressions", "Groupe : 0 ajouts, 0 suppressions",
+                                             "Article : 2 ajouts, 0 suppressions", "Filtre : 1 ajouts, 0 suppressions"};
     const QList<qint64> avant{2, 3003, 3004, 3999};
     const QStringList differenceBon{"Secteur : 1 ajouts, 1 suppressions", "Groupe : 0 ajouts, 0 suppressions",
                                     "Article : 1 ajouts, 0 suppressions", "Filtre : 1 ajouts, 0 suppressions"};
@@ -239,6 +248,17 @@ TEST_F(Diffusion, Importer)
                      "Article : 0 ajouts, 1 suppressions", "Filtre : 0 ajouts, 0 suppressions",
                      "Configuration 20 (Sud) : 0 ajouts, 2 suppressions, écrit."},
          {}, {3003, 3999}},
+        {"libellé qui n'est pas celui de la base", autreLibelle, {}, 1, {}, {refusLibelle, erreurUne}, avant},
+        {"libellé qui n'est pas celui de la base, essai", autreLibelle, {"--essai"}, 1, {}, {refusLibelle, erreurUne},
+         avant},
+        {"libellés ignorés, essai", autreLibelle, {"--ignorer-libelles", "--essai"}, 0,
+         QStringList{noteLibelle} + differenceAutreLibelle +
+             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 suppressions, essai : rien n'est écrit."},
+         {}, avant},
+        {"libellés ignorés", autreLibelle, {"--ignorer-libelles"}, 0,
+         QStringList{noteLibelle} + differenceAutreLibelle +
+             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 suppressions, écrit."},
+         {}, {1, 2001, 3001, 3002, 3003, 3004, 3999}},
         {"code inconnu", bon + "Magasin;7;1;\n", {}, 1, {}, {"f.csv, ligne 6 : code de catégorie 7 inconnu", erreurUne},
          avant},
         {"clé inconnue", bon + "Article;3;999;orphelin\n", {}, 1, {},
@@ -249,7 +269,7 @@ TEST_F(Diffusion, Importer)
          {"f.csv, ligne 6 : 3 champs au lieu de 4", erreurUne}, avant},
         {"guillemet non fermé", bon + "Article;3;2;\"=Promo\n", {}, 1, {},
          {"f.csv, ligne 6 : guillemet non fermé", erreurUne}, avant},
-        {"plusieurs erreurs", "categorie;code;id;libelle\nArticle;3;x;\nSecteur;0;1;\nGroupe;1;7;\n", {}, 1, {},
+        {"plusieurs erreurs", "categorie;code;id;libelle\nArticle;3;x;\nSecteur;0;1;Boulangerie\nGroupe;1;7;\n", {}, 1, {},
          {"f.csv, ligne 2 : clé « x » qui n'est pas un nombre entier",
           "f.csv, ligne 4 : clé 7 inconnue pour la catégorie Groupe", "Erreur : 2 erreurs dans f.csv, rien n'est écrit."},
          avant},
@@ -289,10 +309,13 @@ TEST_F(Diffusion, Importer)
 
 // Export then import makes two configurations use the same items; a
 // configuration imported into itself exports the same file; labels made of
-// every ISO8859_1 character survive.
+// every ISO8859_1 character, NULL and empty labels survive, and each is the
+// database's for its key.
 TEST_F(Diffusion, AllerRetour)
 {
-    QStringList sql;
+    QStringList sql{"INSERT INTO ARTICLE VALUES (98, NULL)", "INSERT INTO ARTICLE VALUES (99, '')",
+                    "INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (10, 3, 98)",
+                    "INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) VALUES (10, 3, 99)"};
     for (int code = 1, n = 0; code <= 0xFF; code += 40, ++n) {
         QString octets;
         for (int c = code; c < std::min(code + 40, 0x100); ++c)
@@ -497,37 +520,43 @@ TEST_F(Diffusion, ArretSurSignal)
 // leaves the target as it was.
 TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
 {
-    // The copy of 10 onto 20 deletes 20's sector 2, whose row another client holds.
-    fb::Connexion tiers;
-    tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-    fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
-    verrou.demarrer();
-    fb::Requete requete(verrou);
-    requete.definirSql(fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
-    requete.executer();
-    requete.liberer();
-    const QList<qint64> avant = serveur::details(20);
+    // Both write 10's items to 20, and first delete 20's sector 2, whose row another client holds.
+    for (const QStringList& arguments : {QStringList{"copier", "10", "20"}, QStringList{"importer", "20", "dix.csv"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        SetUp();
+        ecrire(QStringLiteral("dix.csv"), exportDe10);
+        fb::Connexion tiers;
+        tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+        fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
+        verrou.demarrer();
+        fb::Requete requete(verrou);
+        requete.definirSql(
+            fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
+        requete.executer();
+        requete.liberer();
+        const QList<qint64> avant = serveur::details(20);
 
-    QProcess p;
-    demarrer(p, {"copier", "10", "20"});
-    ASSERT_TRUE(p.waitForStarted());
-    const QString enAttente = QStringLiteral(
-        "SELECT COUNT(*) FROM MON$ATTACHMENTS a JOIN MON$STATEMENTS s ON s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
-        "WHERE a.MON$REMOTE_PID = %1 AND s.MON$STATE = 1").arg(p.processId());
-    QElapsedTimer attente;
-    attente.start();
-    while (serveur::entiers(enAttente).value(0) == 0 && attente.elapsed() < 8000)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_LT(attente.elapsed(), 8000) << "la copie n'attend pas le verrou";
+        QProcess p;
+        demarrer(p, arguments);
+        ASSERT_TRUE(p.waitForStarted());
+        const QString enAttente = QStringLiteral(
+            "SELECT COUNT(*) FROM MON$ATTACHMENTS a JOIN MON$STATEMENTS s ON s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
+            "WHERE a.MON$REMOTE_PID = %1 AND s.MON$STATE = 1").arg(p.processId());
+        QElapsedTimer attente;
+        attente.start();
+        while (serveur::entiers(enAttente).value(0) == 0 && attente.elapsed() < 8000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_LT(attente.elapsed(), 8000) << "l'écriture n'attend pas le verrou";
 
-    ::kill(pid_t(p.processId()), SIGTERM);
-    QElapsedTimer chrono;
-    chrono.start();
-    ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_LT(chrono.elapsed(), 2000);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
-    verrou.annuler();
-    EXPECT_EQ(serveur::details(20), avant);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        QElapsedTimer chrono;
+        chrono.start();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(chrono.elapsed(), 2000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
+        verrou.annuler();
+        EXPECT_EQ(serveur::details(20), avant);
+    }
 }

@@ -91,7 +91,7 @@ TEST_F(LigneDeCommande, VersionEtAide)
         for (const char* texte : {"exporter CONFIGURATION [FICHIER]", "exporter --toutes [FICHIER]",
                                   "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]",
                                   "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]", "--toutes",
-                                  "--remplacer", "--ajouter", "--essai", "128 + n"})
+                                  "--remplacer", "--ajouter", "--essai", "--ignorer-libelles", "128 + n"})
             EXPECT_TRUE(r.sortie.contains(QString::fromUtf8(texte))) << texte;
         EXPECT_EQ(r.erreur.toStdString(), "");
     }
@@ -152,6 +152,8 @@ TEST_F(LigneDeCommande, RefusDuReste)
           QStringLiteral("--remplacer")},
          QStringLiteral("--ajouter")},
         {{QStringLiteral("copier"), QStringLiteral("12")}, QStringLiteral("copier SOURCE CIBLE")},
+        {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("--ignorer-libelles")},
+         QStringLiteral("--ignorer-libelles")},
         {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("-3")}, QStringLiteral("3")},
     };
     for (const auto& c : cas) {

@@ -253,14 +253,14 @@ bool connecte(Client& observateur, qint64 pid)
 // poste_enregistrement run on a configuration, with a configuration file of its own.
 class PosteDistant {
 public:
-    explicit PosteDistant(qint64 idPDAC = configuration)
+    explicit PosteDistant(qint64 idPDAC = configuration, const QStringList& options = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PROGRAMDATA"),
                    serveur::ecrireConfiguration(m_programData.path(), serveur::adresse(), serveur::motDePasse()));
         m_processus.setProcessEnvironment(env);
         m_processus.setProcessChannelMode(QProcess::MergedChannels);
-        m_processus.start(QStringLiteral(POSTE_ENREGISTREMENT), {QString::number(idPDAC)});
+        m_processus.start(QStringLiteral(POSTE_ENREGISTREMENT), QStringList{QString::number(idPDAC)} + options);
         m_processus.waitForStarted();
     }
     ~PosteDistant() { tuer(); }
@@ -282,6 +282,7 @@ public:
         return m_processus.exitStatus() == QProcess::NormalExit && m_processus.exitCode() == 0;
     }
     QString sortie() const { return m_sortie; }
+    int code() const { return m_processus.exitCode(); }
 
 private:
     QTemporaryDir m_programData;
@@ -515,6 +516,19 @@ TEST_F(Pannes, PosteTueEnPleinEnregistrementLeServeurAbandonneSaTransaction)
                     s + 1, save.size(), save[s].suppressionsAvant, save[s].insertionsAvant, millisecondes(deconnexion),
                     millisecondes(dureeReprise));
     }
+}
+
+// SIGTERM once the save's statements are written, just before the commit,
+// while the thread that cancels the running call has not started its work:
+// the commit is refused before it reaches the server.
+TEST_F(Pannes, SignalJusteAvantLaValidation)
+{
+    PosteDistant poste(configuration, {QStringLiteral("signal-avant-validation")});
+    EXPECT_FALSE(poste.enregistre());
+    EXPECT_EQ(poste.code(), 128 + SIGTERM);
+    EXPECT_EQ(poste.sortie(), QStringLiteral("Erreur lors de l'enregistrement. "
+                                             "(Opération interrompue : le programme s'arrête)\n"));
+    EXPECT_EQ(constater(), Issue::Rien);
 }
 
 // Two workstations load the same configuration and save one after the other.

@@ -10,6 +10,7 @@
 #include "soutien/SessionX.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -169,6 +170,11 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
         QThread::msleep(200);
     };
     std::unique_ptr<ServeurFige> fige;
+    // poste_enregistrement next to a client library whose cancel never returns.
+    QTemporaryDir sansAnnulation;
+    const QString posteSansAnnulation = sansAnnulation.filePath(QStringLiteral("poste_enregistrement"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(POSTE_ENREGISTREMENT), posteSansAnnulation));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ANNULATION_BLOQUEE), sansAnnulation.filePath(QStringLiteral("libfbclient.so.2"))));
 
     constexpr int seul = 1500, echeance = 2000, aussitot = 1000;
     const struct Cas {
@@ -180,6 +186,7 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
         // where it ends at once, much less.
         int delai;
         bool deuxFois = false;     // a second signal 100 ms after the first
+        int auMoins = 0;           // ms: where nothing but the deadline can end it
     } cas[] = {
         {"au repos, SIGTERM", SIGTERM, [&] { demarrerAvecUnDeplacement(); }, seul},
         {"au repos, SIGINT", SIGINT, [&] { demarrerAvecUnDeplacement(); }, seul},
@@ -235,6 +242,14 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
          seul},
         {"sans boucle, connexion à un hôte muet", SIGHUP,
          [&] { connecterAuMuet(POSTE_ENREGISTREMENT, {QStringLiteral("10")}); }, echeance},
+        {"sans boucle, enregistrement qui attend un verrou, annulation qui ne revient pas", SIGTERM,
+         [&] {
+             verrouiller("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 1 WHERE PCDE_ID = 1000001");
+             programme.start(posteSansAnnulation, {QStringLiteral("10")});
+             ASSERT_TRUE(programme.waitForStarted());
+             attendreLeVerrou();
+         },
+         echeance, false, 1500},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -260,6 +275,7 @@ TEST_F(Programme, UnSignalTermineDansTousLesEtats)
         verrou.reset();
         EXPECT_TRUE(fini);
         EXPECT_LT(duree, c.delai);
+        EXPECT_GE(duree, c.auMoins);
         EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programme.exitCode(), 128 + c.signal);
         EXPECT_EQ(serveur::details(10), QList<qint64>{1});
