@@ -84,7 +84,9 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
 
 // A list of thousands of entries is spoken as a small one, from its first
 // entry to its last and back into it: Orca reads its size and its current
-// entry from the table, as it would walk a list's entries one by one.
+// entry from the table, where it would walk a list's entries one by one.
+// Then all of them move, and the save's progress dialog is spoken as it
+// opens, though the save is over within a second.
 TEST(Orca, UneGrandeListe)
 {
     serveur::vider();
@@ -107,7 +109,16 @@ TEST(Orca, UneGrandeListe)
         {"Up", {"Secteur 4999."}},
         {"shift+Tab", {"Secteur page tab list."}},
         {"Tab", {"Disponible (Secteur)", "table with 5000 rows 1 column", "Secteur 4999."}},
+        {"ctrl+shift+Right", {"alert Confirmer.", "Voulez-vous ajouter les 5000 entrées affichées à la liste « Utilisé » ?"}},
+        {"o", {"Disponible (Secteur)", "table with 0 rows 1 column."}},
+        {"shift+Tab", {"Secteur page tab list."}},
+        {"shift+Tab", {"Caisse Nord."}},
+        {"shift+Tab", {"Valider push button."}},
+        {"Return", {"Oui push button."}},
+        {"o", {"Enregistrement dialog Enregistrement de la configuration…", "Changements enregistrés 0 percent.",
+               "Configuration.", "Valider push button."}},
     };
     ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
+    EXPECT_EQ(serveur::details(10).size(), 5000);
 }
 

@@ -18,7 +18,12 @@ public:
     TProgression(QWidget* fenetre, const Textes& textes);
 
     // Shows the count, then lets the windows repaint; their input stays blocked.
+    // With a screen reader on, the dialog first waits lecture ms once shown.
     void avancer(qsizetype faits, qsizetype total);
+
+    // Enough for Orca to speak the dialog and its bar as it opens (under
+    // 250 ms measured), little next to the save of thousands of changes.
+    static constexpr int lecture = 500;
 
 public slots:
     // Escape and the window manager's close button do nothing.
