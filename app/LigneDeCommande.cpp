@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,13 +24,33 @@ struct Usage {
     TCommande::Mode mode;
     const char* nom;
     const char* usage;
+    const char* options;  // the options it takes, by name, separated by spaces
 };
 const Usage usages[] = {
-    {TCommande::Mode::Exporter, "exporter", "exporter CONFIGURATION [FICHIER] | exporter --toutes [FICHIER]"},
+    {TCommande::Mode::Exporter, "exporter", "exporter CONFIGURATION [FICHIER] | exporter --toutes [FICHIER]", "toutes"},
     {TCommande::Mode::Importer, "importer",
-     "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai] [--ignorer-libelles]"},
-    {TCommande::Mode::Copier, "copier", "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]"},
+     "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai] [--ignorer-libelles]",
+     "remplacer ajouter essai ignorer-libelles"},
+    {TCommande::Mode::Copier, "copier", "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]",
+     "remplacer ajouter essai"},
+    {TCommande::Mode::Utilisations, "utilisations", "utilisations CATEGORIE CLE [FICHIER]", ""},
+    {TCommande::Mode::AjouterElement, "ajouter-element",
+     "ajouter-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]", "toutes essai"},
+    {TCommande::Mode::RetirerElement, "retirer-element",
+     "retirer-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]", "toutes essai"},
 };
+
+bool prend(const Usage& usage, const QString& option)
+{
+    return QString::fromLatin1(usage.options).split(QLatin1Char(' ')).contains(option);
+}
+
+// "a, b ou c"; noms is not empty.
+QString enumeration(QStringList noms)
+{
+    const QString dernier = noms.takeLast();
+    return noms.isEmpty() ? dernier : noms.join(QStringLiteral(", ")) + QStringLiteral(" ou ") + dernier;
+}
 
 const Usage* usageDe(const QString& nom)
 {
@@ -39,9 +60,32 @@ const Usage* usageDe(const QString& nom)
     return nullptr;
 }
 
+// CATEGORIE CLE, taken from the head of the arguments; or the status of a refusal.
+std::optional<int> lireCategorieEtCle(TCommande& commande, QStringList& arguments)
+{
+    const QString categorie = arguments.takeFirst();
+    const QString cle = arguments.takeFirst();
+    const auto def = std::find_if(Categories.begin(), Categories.end(), [&](const TDefinitionCategorie& d) {
+        return categorie.compare(QString::fromUtf8(d.legende), Qt::CaseInsensitive) == 0;
+    });
+    if (def == Categories.end()) {
+        QStringList noms;
+        for (const TDefinitionCategorie& d : Categories)
+            noms << QString::fromUtf8(d.legende);
+        return refuser(QStringLiteral("catégorie « %1 » inconnue : %2.").arg(categorie, enumeration(noms)));
+    }
+    commande.categorie = def->categorie;
+    bool ok = false;
+    commande.cle = cle.toLongLong(&ok);
+    if (!ok)
+        return refuser(QStringLiteral("« %1 » n'est pas une clé d'élément.").arg(cle));
+    return std::nullopt;
+}
+
 // The mode's arguments, or the status of a refusal.
 std::optional<int> lireArguments(TCommande& commande, const Usage& usage, QStringList arguments)
 {
+    qsizetype element = 0;  // CATEGORIE CLE
     qsizetype configurations = 0;
     bool fichier = false;
     switch (commande.mode) {
@@ -56,11 +100,24 @@ std::optional<int> lireArguments(TCommande& commande, const Usage& usage, QStrin
     case TCommande::Mode::Copier:
         configurations = std::max<qsizetype>(2, arguments.size());
         break;
+    case TCommande::Mode::Utilisations:
+        element = 2;
+        fichier = arguments.size() == element + 1;
+        break;
+    case TCommande::Mode::AjouterElement:
+    case TCommande::Mode::RetirerElement:
+        element = 2;
+        configurations = commande.toutes ? 0 : std::max<qsizetype>(1, arguments.size() - element);
+        break;
     }
-    if (arguments.size() != configurations + (fichier ? 1 : 0))
+    if (arguments.size() != element + configurations + (fichier ? 1 : 0))
         return refuser(QStringLiteral("utilisation : %1 %2").arg(QLatin1String(PDA_NOM), QString::fromUtf8(usage.usage)));
     if (fichier)
         commande.fichier = arguments.takeLast();
+    if (element > 0) {
+        if (const std::optional<int> refus = lireCategorieEtCle(commande, arguments))
+            return refus;
+    }
     for (const QString& argument : arguments) {
         bool ok = false;
         const qint64 id = argument.toLongLong(&ok);
@@ -114,6 +171,12 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
             "      ou si son libellé n'est pas celui de l'élément dans la base\n"
             "  %2 copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]\n"
             "      chaque cible reçoit les éléments de la source, dans une transaction à elle\n"
+            "  %2 utilisations CATEGORIE CLE [FICHIER]\n"
+            "      les configurations qui utilisent l'élément, en CSV (configuration;station;nom_station)\n"
+            "  %2 ajouter-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]\n"
+            "  %2 retirer-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]\n"
+            "      ces configurations, ou toutes, gagnent ou perdent l'élément, dans une seule transaction ;\n"
+            "      CATEGORIE : Secteur, Groupe, Article ou Filtre\n"
             "Statut de sortie : 0 en cas de succès, 1 après un message d'erreur, 128 + n après le signal n.")
             .arg(emplacementsDansLAide(), QStringLiteral(PDA_NOM)));
     // "-platform" is one unknown option, not eight short ones.
@@ -125,7 +188,8 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     analyse.addOption(aide);
     analyse.addVersionOption();
     const QCommandLineOption toutes(QStringLiteral("toutes"),
-                                    QStringLiteral("exporter : toutes les configurations."));
+                                    QStringLiteral("exporter, ajouter-element, retirer-element : toutes les "
+                                                   "configurations."));
     const QCommandLineOption remplacer(
         QStringLiteral("remplacer"),
         QStringLiteral("importer, copier : la configuration utilise exactement ces éléments (par défaut) ; "
@@ -134,7 +198,8 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
                                      QStringLiteral("importer, copier : la configuration garde ses éléments et "
                                                     "reçoit ceux-ci en plus."));
     const QCommandLineOption essai(QStringLiteral("essai"),
-                                   QStringLiteral("importer, copier : affiche les changements, n'écrit rien."));
+                                   QStringLiteral("importer, copier, ajouter-element, retirer-element : affiche "
+                                                  "les changements, n'écrit rien."));
     const QCommandLineOption ignorerLibelles(
         QStringLiteral("ignorer-libelles"),
         QStringLiteral("importer : la clé d'une ligne compte même si son libellé n'est pas celui de l'élément "
@@ -148,10 +213,16 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     const QStringList arguments = analyse.positionalArguments();
     const QList<const QCommandLineOption*> optionsDesModes{&toutes, &remplacer, &ajouter, &essai, &ignorerLibelles};
     if (arguments.isEmpty()) {
-        for (const QCommandLineOption* option : optionsDesModes)
-            if (analyse.isSet(*option))
-                return refuser(QStringLiteral("l'option --%1 ne s'emploie qu'avec exporter, importer ou copier.")
-                                   .arg(option->names().first()));
+        for (const QCommandLineOption* option : optionsDesModes) {
+            if (!analyse.isSet(*option))
+                continue;
+            QStringList modes;
+            for (const Usage& u : usages)
+                if (prend(u, option->names().first()))
+                    modes << QLatin1String(u.nom);
+            return refuser(QStringLiteral("l'option --%1 ne s'emploie qu'avec %2.")
+                               .arg(option->names().first(), enumeration(modes)));
+        }
         return std::nullopt;
     }
 
@@ -165,20 +236,8 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     commande.ignorerLibelles = analyse.isSet(ignorerLibelles);
     if (analyse.isSet(ajouter))
         commande.diffusion = TModeDiffusion::Ajouter;
-    QList<const QCommandLineOption*> permises;
-    switch (commande.mode) {
-    case TCommande::Mode::Exporter:
-        permises = {&toutes};
-        break;
-    case TCommande::Mode::Importer:
-        permises = {&remplacer, &ajouter, &essai, &ignorerLibelles};
-        break;
-    case TCommande::Mode::Copier:
-        permises = {&remplacer, &ajouter, &essai};
-        break;
-    }
     for (const QCommandLineOption* option : optionsDesModes)
-        if (analyse.isSet(*option) && !permises.contains(option))
+        if (analyse.isSet(*option) && !prend(*usage, option->names().first()))
             return refuser(QStringLiteral("l'option --%1 ne s'emploie pas avec %2.")
                                .arg(option->names().first(), arguments.first()));
     if (analyse.isSet(remplacer) && analyse.isSet(ajouter))

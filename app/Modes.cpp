@@ -1,6 +1,8 @@
 #include "app/Modes.h"
 
 #include "db/Diffusion.h"
+#include "db/Utilisations.h"
+#include "model/Csv.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
 
@@ -8,7 +10,11 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -48,6 +54,13 @@ public:
             case TCommande::Mode::Copier:
                 statut = copier();
                 break;
+            case TCommande::Mode::Utilisations:
+                statut = utilisations();
+                break;
+            case TCommande::Mode::AjouterElement:
+            case TCommande::Mode::RetirerElement:
+                statut = changerElement();
+                break;
             }
         } catch (const TArret&) {
         } catch (const std::exception& e) {
@@ -69,7 +82,8 @@ private:
             throw TArret{};
     }
 
-    // The window's start-up, without its message box. Also reads the station names.
+    // The window's start-up, without its message box. With configurations
+    // given, reads the station names and refuses an unknown configuration.
     bool connecter()
     {
         verifierArret();
@@ -82,13 +96,13 @@ private:
             return false;
         }
         verifierArret();
-        if (m_commande.toutes)
+        if (m_commande.configurations.isEmpty())
             return true;
         for (const TConfigurationStation& c : m_diffusion.configurations())
             m_stations.insert(c.idPDAC, c.station);
         for (qint64 id : m_commande.configurations) {
             if (!m_stations.contains(id)) {
-                erreur(QStringLiteral("Erreur : la configuration %1 n'existe pas.").arg(id));
+                erreur(inconnue(id));
                 return false;
             }
         }
@@ -110,43 +124,67 @@ private:
         return lignes;
     }
 
-    QString nom(qint64 idPDAC) const
+    static QString inconnue(qint64 idPDAC)
     {
-        return QStringLiteral("Configuration %1 (%2)").arg(idPDAC).arg(affichable(m_stations.value(idPDAC)));
+        return QStringLiteral("Erreur : la configuration %1 n'existe pas.").arg(idPDAC);
+    }
+
+    QString nom(qint64 idPDAC) const { return nom(idPDAC, m_stations.value(idPDAC)); }
+    static QString nom(qint64 idPDAC, const QString& station)
+    {
+        return QStringLiteral("Configuration %1 (%2)").arg(idPDAC).arg(affichable(station));
+    }
+
+    // To FICHIER, written in full or not at all, or to standard output.
+    int ecrireSortie(const std::function<void(QIODevice&)>& ecrireVers)
+    {
+        if (m_commande.fichier.isEmpty()) {
+            QFile standard;
+            if (!standard.open(stdout, QIODevice::WriteOnly))
+                throw std::runtime_error("sortie standard inutilisable");
+            ecrireVers(standard);
+            if (!standard.flush())
+                throw std::runtime_error(("sortie standard : " + standard.errorString()).toStdString());
+            return 0;
+        }
+        QSaveFile fichier(m_commande.fichier);
+        if (!fichier.open(QIODevice::WriteOnly)) {
+            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
+            return 1;
+        }
+        ecrireVers(fichier);
+        if (!fichier.commit()) {
+            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
+            return 1;
+        }
+        return 0;
     }
 
     int exporter()
     {
         if (!connecter())
             return 1;
-        const auto exporterVers = [&](QIODevice& fichier) {
-            const auto arret = [&](qsizetype) { verifierArret(); };
+        const auto arret = [&](qsizetype) { verifierArret(); };
+        return ecrireSortie([&](QIODevice& sortie) {
             if (m_commande.toutes)
-                m_diffusion.exporterToutes(fichier, arret);
+                m_diffusion.exporterToutes(sortie, arret);
             else
-                m_diffusion.exporter(m_commande.configurations.front(), fichier, arret);
-        };
-        if (m_commande.fichier.isEmpty()) {
-            QFile standard;
-            if (!standard.open(stdout, QIODevice::WriteOnly))
-                throw std::runtime_error("sortie standard inutilisable");
-            exporterVers(standard);
-            if (!standard.flush())
-                throw std::runtime_error(("sortie standard : " + standard.errorString()).toStdString());
-            return 0;
+                m_diffusion.exporter(m_commande.configurations.front(), sortie, arret);
+        });
+    }
+
+    // Refuses a configuration given twice; a script may give thousands.
+    bool differentes(const QList<qint64>& configurations)
+    {
+        QSet<qint64> vues;
+        for (qint64 id : configurations) {
+            if (vues.contains(id)) {
+                erreur(QStringLiteral("Erreur : la configuration %1 est donnée deux fois.").arg(id));
+                return false;
+            }
+            vues.insert(id);
         }
-        // Written in full or not at all.
-        QSaveFile fichier(m_commande.fichier);
-        if (!fichier.open(QIODevice::WriteOnly)) {
-            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
-            return 1;
-        }
-        exporterVers(fichier);
-        if (!fichier.commit()) {
-            erreur(QStringLiteral("Erreur : impossible d'écrire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
-            return 1;
-        }
-        return 0;
+        return true;
     }
 
     int importer()
@@ -217,13 +255,7 @@ private:
             erreur(QStringLiteral("Erreur : la configuration %1 est à la fois la source et une cible.").arg(source));
             return 1;
         }
-        for (qsizetype i = 0; i < cibles.size(); ++i) {
-            if (cibles.indexOf(cibles[i]) != i) {
-                erreur(QStringLiteral("Erreur : la configuration %1 est donnée deux fois.").arg(cibles[i]));
-                return 1;
-            }
-        }
-        if (!connecter())
+        if (!differentes(cibles) || !connecter())
             return 1;
 
         const QString fin = m_commande.essai ? QStringLiteral(", essai : rien n'est écrit.") : QStringLiteral(", écrit.");
@@ -252,11 +284,121 @@ private:
         return 0;
     }
 
+    // The item and every configuration with its lowest detail key for it; throws when there is no such item.
+    void lireElement(TUtilisationsElement& element)
+    {
+        element.categorie = m_commande.categorie;
+        element.cle = m_commande.cle;
+        m_utilisations.lire(element);
+        verifierArret();
+    }
+
+    int utilisations()
+    {
+        if (!connecter())
+            return 1;
+        TUtilisationsElement element;
+        lireElement(element);
+        QList<TEnr_Data> utilisent = element.configurations;
+        utilisent.removeIf([](const TEnr_Data& c) { return !estUtilise(c.idPCDE); });
+        std::sort(utilisent.begin(), utilisent.end(),
+                  [](const TEnr_Data& a, const TEnr_Data& b) { return a.IDPDAC < b.IDPDAC; });
+        return ecrireSortie([&](QIODevice& sortie) {
+            csv::Ecriture ecriture(sortie);
+            ecriture.ajouter(fichier::enTeteUtilisations());
+            for (const TEnr_Data& c : utilisent)
+                ecriture.ajouter(fichier::ligneUtilisation(c));
+            ecriture.vider();
+        });
+    }
+
+    // ajouter-element and retirer-element: every configuration in one transaction.
+    int changerElement()
+    {
+        if (!differentes(m_commande.configurations) || !connecter())
+            return 1;
+        TUtilisationsElement element;
+        lireElement(element);
+        const QString legende = QString::fromUtf8(Categories[std::size_t(element.categorie)].legende);
+
+        QHash<qint64, const TEnr_Data*> parId;
+        QList<const TEnr_Data*> visees;
+        for (const TEnr_Data& c : element.configurations) {
+            parId.insert(c.IDPDAC, &c);
+            if (m_commande.toutes)
+                visees << &c;
+        }
+        for (qint64 id : m_commande.configurations) {
+            // Gone since connecter() found it.
+            if (!parId.contains(id)) {
+                erreur(inconnue(id));
+                return 1;
+            }
+            visees << parId.value(id);
+        }
+
+        const bool ajouter = m_commande.mode == TCommande::Mode::AjouterElement;
+        TChangements changements;
+        qsizetype sansEffet = 0, gardees = 0;
+        QStringList refus;
+        for (const TEnr_Data* c : visees) {
+            if (ajouter == estUtilise(c->idPCDE)) {  // has it already, or nothing to lose
+                ++sansEffet;
+            } else if (ajouter) {
+                changements.ajouts << c->IDPDAC;
+            } else if (estSupprimable(c->idPCDE)) {
+                changements.retraits << c->IDPDAC;
+            } else if (m_commande.toutes) {
+                ++gardees;
+            } else {
+                // Named, it would be left alone while the run reports success.
+                refus << QStringLiteral("Erreur : la configuration %1 (%2) tient %3 %4 par une ligne de détail de "
+                                        "clé %5, qu'aucune écriture ne supprime.")
+                             .arg(c->IDPDAC)
+                             .arg(affichable(c->Libelle), legende)
+                             .arg(element.cle)
+                             .arg(*c->idPCDE);
+            }
+        }
+        for (const QString& r : refus)
+            erreur(r);
+        if (!refus.isEmpty())
+            return 1;
+
+        QString bilan = QStringLiteral("%1 %2 (%3) : ").arg(legende).arg(element.cle).arg(affichable(element.libelle)) +
+                        compteChangements(changements.ajouts.size(), changements.retraits.size());
+        if (sansEffet > 0)
+            bilan += (ajouter ? QStringLiteral(", %1 configurations l'utilisent déjà")
+                              : QStringLiteral(", %1 configurations ne l'utilisent pas"))
+                         .arg(sansEffet);
+        if (gardees > 0)
+            bilan += QStringLiteral(", %1 configurations le gardent (clé de détail négative ou nulle)").arg(gardees);
+        if (m_commande.essai) {
+            sortie(bilan + QStringLiteral(", essai : rien n'est écrit."));
+            return 0;
+        }
+        verifierArret();
+        try {
+            if (!changements.ajouts.isEmpty() || !changements.retraits.isEmpty())
+                m_utilisations.ecrire(element.categorie, element.cle, changements,
+                                      [&](qsizetype, qsizetype) { verifierArret(); });
+        } catch (const ErreurConfiguration& e) {
+            verifierArret();  // the failure of a call a signal interrupted
+            erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
+            if (const std::optional<qint64> id = e.idPDAC())
+                erreur(nom(*id, parId.value(*id)->Libelle) + QStringLiteral(" : échec, rien n'est écrit."));
+            return 1;
+        }
+        sortie(bilan + QStringLiteral(", écrit."));
+        return 0;
+    }
+
     const TCommande& m_commande;
     // Before the connection: the client library chains the handlers it finds.
     TSignauxArret m_signaux;
     TConfigurationPda m_pda{[](const QString&, const fb::Erreur*) {}};
     TDiffusion m_diffusion{m_pda};
+    TUtilisations m_utilisations{m_pda};
     QHash<qint64, QString> m_stations;
     QTextStream m_sortie{stdout};
     QTextStream m_erreurs{stderr};

@@ -7,10 +7,15 @@
 
 // A mode of the program that runs without a window.
 struct TCommande {
-    enum class Mode { Exporter, Importer, Copier };
+    enum class Mode { Exporter, Importer, Copier, Utilisations, AjouterElement, RetirerElement };
     Mode mode = Mode::Exporter;
-    QList<qint64> configurations;  // exporter: none (--toutes) or one; importer: one; copier: source, then targets
-    QString fichier;               // empty: standard output (exporter only)
+    // exporter: none (--toutes) or one; importer: one; copier: source, then
+    // targets; ajouter-element, retirer-element: none (--toutes) or those given
+    QList<qint64> configurations;
+    QString fichier;               // empty: standard output (exporter and utilisations only)
+    // The item of utilisations, ajouter-element and retirer-element.
+    TCategorie categorie = TCategorie::Secteur;
+    qint64 cle = 0;
     bool toutes = false;
     bool essai = false;
     bool ignorerLibelles = false;  // importer: a line's key counts even when its label is not the item's

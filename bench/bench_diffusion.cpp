@@ -1,16 +1,20 @@
 // Times the roll-out of a configuration against floors measured in the same
 // run: the export of the large configuration next to its load, and the
-// imports and copies, run by the real program, next to the same statements
-// sent through the client library's own interfaces.
+// imports and copies, and one article added to and removed from every
+// configuration, run by the real program, next to the same statements sent
+// through the client library's own interfaces.
 //
 //   bench_diffusion DOSSIER PORT [ESSAIS]     (password in FB_MOTDEPASSE)
 //
 // DOSSIER and PORT are those of a server started by scripts/fbserveur.sh;
-// scripts/bench.sh does all of it. The configurations it adds are removed at the end.
+// scripts/bench.sh does all of it. The configurations it adds are removed at
+// the end. With BENCH_ELEMENT_SEUL=1 only the article across every
+// configuration is measured.
 
 #include "Commun.h"
 
 #include "db/Diffusion.h"
+#include "db/Utilisations.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -25,6 +29,7 @@ constexpr qint64 sourceMille = 900002;     // uses articles 1 to 1,000
 constexpr qint64 premiereCible = 900101;   // 100 configurations of 1,000 articles, half the source's
 constexpr int nombreCibles = 100;
 constexpr int essaisLourds = 2;            // after one warm-up: each run writes 50,000 to 100,000 rows
+constexpr qint64 articleLibre = nombreArticles - 1;  // odd and past what the small configurations use: in none
 
 QString entre(qint64 debut, qint64 fin)
 {
@@ -100,20 +105,157 @@ void programme(const ProgramData& donnees, const QStringList& arguments)
                                  p.readAllStandardError().toStdString());
 }
 
+void sansObjectif(const QString& nom, double rapport)
+{
+    ecrire(QStringLiteral("%1 %2 ×  (sans objectif)").arg(nom.leftJustified(largeurNom), QString::number(rapport, 'f', 2)));
+}
+
+// A script for isql-fb that sends the statements as the program's write does:
+// a hundred per EXECUTE BLOCK, one transaction.
+class ScriptBlocs {
+public:
+    explicit ScriptBlocs(const QStringList& instructions)
+    {
+        QByteArray texte("SET TERM ^ ;\n");
+        for (qsizetype debut = 0; debut < instructions.size(); debut += plancherEnregistrement.parBloc)
+            texte += "EXECUTE BLOCK AS BEGIN " +
+                     instructions.mid(debut, plancherEnregistrement.parBloc).join(QStringLiteral("; ")).toLatin1() +
+                     "; END^\n";
+        texte += "COMMIT^\n";
+        if (!m_fichier.open() || m_fichier.write(texte) != texte.size() || !m_fichier.flush())
+            throw std::runtime_error("script isql-fb impossible à écrire");
+    }
+    QString chemin() const { return m_fichier.fileName(); }
+
+private:
+    QTemporaryFile m_fichier;
+};
+
+// One article given to every configuration and taken from all of them.
+struct MesuresElement {
+    qsizetype configurations = 0;
+    Mesures ajouter, plancherAjouts, ecritureAjouts, isqlAjouts;
+    Mesures retirer, plancherRetraits, ecritureRetraits, isqlRetraits;
+    Mesures essai, isqlDemarrage;
+
+    // By the real program (start and connection included), next to the same
+    // statements through the client library alone, through isql-fb (its own
+    // start and connection included) and through TUtilisations alone,
+    // interleaved.
+    void mesurer(const Banc& banc, TConfigurationPda& pda, ClientBrut& brut, const ProgramData& donnees)
+    {
+        fb::Connexion& c = pda.dbZelvor;
+        const QString lignes = QStringLiteral("PCDE_TYPE = 3 AND PCDE_IDDATA = %1").arg(articleLibre);
+        executer(c, {QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE ") + lignes});  // a stopped run's
+        TUtilisations utilisations(pda);
+        TUtilisationsElement element;
+        element.categorie = TCategorie::Article;
+        element.cle = articleLibre;
+        utilisations.lire(element);
+        configurations = element.configurations.size();
+        verifier(configurations == 2 * nombreStations, "configurations du grand catalogue");
+        TChangements ajouts, retraits;
+        for (const TEnr_Data& conf : element.configurations)
+            ajouts.ajouts << conf.IDPDAC;
+        retraits.retraits = ajouts.ajouts;
+        const QStringList sqlAjouts = textes(TUtilisations::instructions(TCategorie::Article, articleLibre, ajouts));
+        const QStringList sqlRetraits = textes(TUtilisations::instructions(TCategorie::Article, articleLibre, retraits));
+        const ScriptBlocs scriptAjouts(sqlAjouts), scriptRetraits(sqlRetraits);
+        const Script trivial({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
+        const auto etat = [&](qint64 attendues, const char* quoi) { verifier(compter(c, lignes) == attendues, quoi); };
+        const QString cle = QString::number(articleLibre);
+        const auto mode = [&](const char* nom, QStringList options) {
+            programme(donnees, QStringList{QString::fromLatin1(nom), QStringLiteral("Article"), cle} + options);
+        };
+        const QStringList toutes{QStringLiteral("--toutes")};
+        for (int i = 0; i <= banc.essais; ++i) {
+            const bool chauffe = i == 0;
+            banc.mesurer(ajouter, chauffe, [&] { mode("ajouter-element", toutes); });
+            etat(configurations, "ajouter-element --toutes");
+            banc.mesurer(retirer, chauffe, [&] { mode("retirer-element", toutes); });
+            etat(0, "retirer-element --toutes");
+            banc.mesurer(plancherAjouts, chauffe, [&] { brut.ecrire(sqlAjouts, plancherEnregistrement); });
+            etat(configurations, "plancher des ajouts");
+            banc.mesurer(plancherRetraits, chauffe, [&] { brut.ecrire(sqlRetraits, plancherEnregistrement); });
+            etat(0, "plancher des retraits");
+            banc.mesurer(ecritureAjouts, chauffe,
+                         [&] { utilisations.ecrire(TCategorie::Article, articleLibre, ajouts); });
+            etat(configurations, "écriture des ajouts");
+            banc.mesurer(ecritureRetraits, chauffe,
+                         [&] { utilisations.ecrire(TCategorie::Article, articleLibre, retraits); });
+            etat(0, "écriture des retraits");
+            banc.mesurer(isqlAjouts, chauffe, [&] { banc.isql(scriptAjouts.chemin()); });
+            etat(configurations, "isql-fb, ajouts");
+            banc.mesurer(isqlRetraits, chauffe, [&] { banc.isql(scriptRetraits.chemin()); });
+            etat(0, "isql-fb, retraits");
+            banc.mesurer(essai, chauffe, [&] { mode("ajouter-element", toutes + QStringList{QStringLiteral("--essai")}); });
+            banc.mesurer(isqlDemarrage, chauffe, [&] { banc.isql(trivial.chemin()); });
+        }
+    }
+
+    void afficher() const
+    {
+        const QString plancher = QStringLiteral("  plancher API brute (%1), %2 instructions")
+                                     .arg(plancherEnregistrement.nom)
+                                     .arg(configurations);
+        const QString seule = QStringLiteral("  TUtilisations::ecrire seule, mêmes instructions");
+        const QString isql = QStringLiteral("  isql-fb, mêmes blocs, une transaction (processus)");
+        ligne(QStringLiteral("Un article ajouté aux %1 configurations (ajouter-element --toutes)").arg(configurations),
+              ajouter);
+        ligne(plancher, plancherAjouts);
+        ligne(isql, isqlAjouts);
+        ligne(seule, ecritureAjouts);
+        ligne(QStringLiteral("Le même retiré de toutes (retirer-element --toutes)"), retirer);
+        ligne(plancher, plancherRetraits);
+        ligne(isql, isqlRetraits);
+        ligne(seule, ecritureRetraits);
+        ligne(QStringLiteral("  programme : démarrage, connexion, lecture (--essai)"), essai);
+        ligne(QStringLiteral("  isql-fb : démarrage, connexion, SELECT 1"), isqlDemarrage);
+    }
+
+    void objectifs() const
+    {
+        const QString fois = QStringLiteral("×");
+        objectif(QStringLiteral("ajouter-element --toutes ≤ 1,2 × plancher"),
+                 ajouter.temps.mediane() / plancherAjouts.temps.mediane(), 1.2, fois);
+        objectif(QStringLiteral("retirer-element --toutes ≤ 1,2 × plancher"),
+                 retirer.temps.mediane() / plancherRetraits.temps.mediane(), 1.2, fois);
+        sansObjectif(QStringLiteral("ajouter-element --toutes / isql-fb, mêmes blocs"),
+                     ajouter.temps.mediane() / isqlAjouts.temps.mediane());
+        sansObjectif(QStringLiteral("retirer-element --toutes / isql-fb, mêmes blocs"),
+                     retirer.temps.mediane() / isqlRetraits.temps.mediane());
+        sansObjectif(QStringLiteral("TUtilisations::ecrire seule / plancher, ajouts"),
+                     ecritureAjouts.temps.mediane() / plancherAjouts.temps.mediane());
+        sansObjectif(QStringLiteral("TUtilisations::ecrire seule / plancher, retraits"),
+                     ecritureRetraits.temps.mediane() / plancherRetraits.temps.mediane());
+    }
+};
+
 int executerBanc(const Banc& banc)
 {
     TConfigurationPda pda([](const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); });
     fb::Connexion& c = pda.dbZelvor;
     c.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
     remplir(c, nombreArticles);
+    retirerConfigurations(c);  // those of a stopped run
+    const ProgramData donnees(banc);
+    ClientBrut brut(banc);
+    MesuresElement element;
+    element.mesurer(banc, pda, brut, donnees);
+    if (qEnvironmentVariableIntValue("BENCH_ELEMENT_SEUL")) {
+        entete(banc.essais);
+        element.afficher();
+        separateur();
+        element.objectifs();
+        return 0;
+    }
+
     ajouterConfigurations(c);
     pda.ChargerStations();
-    const ProgramData donnees(banc);
     QTemporaryDir dossier;
     const QString fichierA = dossier.filePath(QStringLiteral("grande.csv"));
     const QString fichierB = dossier.filePath(QStringLiteral("impairs.csv"));
     TDiffusion diffusion(pda);
-    ClientBrut brut(banc);
     const QString grande = QString::number(grandeConfiguration);
 
     // Export next to the load of the same configuration, interleaved.
@@ -261,6 +403,8 @@ int executerBanc(const Banc& banc)
                 QStringLiteral("ms"));
     ligneValeur(QStringLiteral("  par cible, plancher"), plancherCent.temps.mediane() / nombreCibles,
                 QStringLiteral("ms"));
+    ecrire(QStringLiteral("%1 essais après un de chauffe :").arg(banc.essais));
+    element.afficher();
 
     separateur();
     ecrire(QStringLiteral("Objectifs (médiane mesurée / limite) :"));
@@ -271,15 +415,13 @@ int executerBanc(const Banc& banc)
              importer.temps.mediane() / plancherImport.temps.mediane(), 1.2, fois);
     objectif(QStringLiteral("Copie sur une configuration vide ≤ 1,2 × plancher"),
              copier.temps.mediane() / plancherCopie.temps.mediane(), 1.2, fois);
-    const auto sansObjectif = [](const QString& nom, double rapport) {
-        ecrire(QStringLiteral("%1 %2 ×  (sans objectif)").arg(nom.leftJustified(largeurNom), QString::number(rapport, 'f', 2)));
-    };
     sansObjectif(QStringLiteral("Copie vers 100 configurations / plancher"),
                  copierCent.temps.mediane() / plancherCent.temps.mediane());
     sansObjectif(QStringLiteral("Import / ecrireDifference seule"),
                  importer.temps.mediane() / ecritureImport.temps.mediane());
     sansObjectif(QStringLiteral("Copie sur une vide / ecrireDifference seule"),
                  copier.temps.mediane() / ecritureCopie.temps.mediane());
+    element.objectifs();
     return 0;
 }
 

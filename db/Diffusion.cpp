@@ -3,32 +3,7 @@
 #include "db/NomsSql.h"
 #include "model/Csv.h"
 
-#include <stdexcept>
-
 namespace {
-
-// Lines gathered and written by blocks; a device that refuses them stops the export.
-class Ecriture {
-public:
-    explicit Ecriture(QIODevice& sortie) : m_sortie(sortie), m_tampon(csv::marqueOrdreUtf8) {}
-
-    void ajouter(const QString& ligne)
-    {
-        m_tampon += ligne.toUtf8();
-        if (m_tampon.size() >= 1 << 16)
-            vider();
-    }
-    void vider()
-    {
-        if (m_sortie.write(m_tampon) != m_tampon.size())
-            throw std::runtime_error(("Écriture impossible : " + m_sortie.errorString()).toStdString());
-        m_tampon.clear();
-    }
-
-private:
-    QIODevice& m_sortie;
-    QByteArray m_tampon;
-};
 
 constexpr qsizetype lignesParProgression = 1000;
 
@@ -115,7 +90,7 @@ TLibelles TDiffusion::libelles()
 
 void TDiffusion::exporter(qint64 idPDAC, QIODevice& sortie, const Progression& progression)
 {
-    Ecriture ecriture(sortie);
+    csv::Ecriture ecriture(sortie);
     ecriture.ajouter(fichier::enTete());
     qsizetype lignes = 0;
     lire([&] {
@@ -142,7 +117,7 @@ void TDiffusion::exporter(qint64 idPDAC, QIODevice& sortie, const Progression& p
 
 void TDiffusion::exporterToutes(QIODevice& sortie, const Progression& progression)
 {
-    Ecriture ecriture(sortie);
+    csv::Ecriture ecriture(sortie);
     ecriture.ajouter(fichier::enTeteToutes());
     qsizetype lignes = 0;
     lire([&] {

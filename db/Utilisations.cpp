@@ -15,10 +15,13 @@ fb::Sql TUtilisations::instructionElement(TCategorie categorie, qint64 cle)
     return fb::Sql("SELECT ") << n.libelle << " FROM " << n.table << " WHERE " << n.cle << " = " << cle;
 }
 
+// Driven by the configurations, each looking its rows up by the detail index:
+// grouped by PCDE_IDPDAC alone, the server walked every detail row in that order.
 fb::Sql TUtilisations::instructionDetails(TCategorie categorie, qint64 cle)
 {
-    return fb::Sql("SELECT PCDE_IDPDAC, MIN(PCDE_ID) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_TYPE = ")
-           << Categories[std::size_t(categorie)].code << " AND PCDE_IDDATA = " << cle << " GROUP BY PCDE_IDPDAC";
+    return fb::Sql("SELECT PDAC_ID, MIN(PCDE_ID) FROM PDA_CONFIGURATION LEFT JOIN PDA_CONFIGURATION_DETAIL "
+                   "ON PCDE_IDPDAC = PDAC_ID AND PCDE_TYPE = ")
+           << Categories[std::size_t(categorie)].code << " AND PCDE_IDDATA = " << cle << " GROUP BY PDAC_ID";
 }
 
 void TUtilisations::lire(TUtilisationsElement& element)
@@ -37,7 +40,8 @@ void TUtilisations::lire(TUtilisationsElement& element)
         QHash<qint64, qint64> details;
         m_requete.definirSql(instructionDetails(element.categorie, element.cle));
         for (m_requete.ouvrir(); !m_requete.finDeDonnees(); m_requete.suivant())
-            details.insert(m_requete.entier(0), m_requete.entier(1));
+            if (!m_requete.estNul(1))
+                details.insert(m_requete.entier(0), m_requete.entier(1));
 
         m_requete.definirSql(TConfigurationPda::instructionStations());
         m_requete.ouvrir();

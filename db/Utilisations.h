@@ -38,7 +38,7 @@ public:
                 const TConfigurationPda::Progression& progression = {});
 
     // What lire() reads: the item's label, and the lowest detail key of each
-    // configuration that has rows for it.
+    // configuration, NULL when it has no row for it.
     static fb::Sql instructionElement(TCategorie categorie, qint64 cle);
     static fb::Sql instructionDetails(TCategorie categorie, qint64 cle);
     // What ecrire() writes: the deletions, then the insertions, in their order.

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <stdexcept>
+
 namespace csv {
 
 QString ligne(const QStringList& champs)
@@ -21,6 +23,22 @@ QString ligne(const QStringList& champs)
         }
     }
     return texte + QLatin1String("\r\n");
+}
+
+Ecriture::Ecriture(QIODevice& sortie) : m_sortie(sortie), m_tampon(marqueOrdreUtf8) {}
+
+void Ecriture::ajouter(const QString& ligne)
+{
+    m_tampon += ligne.toUtf8();
+    if (m_tampon.size() >= 1 << 16)
+        vider();
+}
+
+void Ecriture::vider()
+{
+    if (m_sortie.write(m_tampon) != m_tampon.size())
+        throw std::runtime_error(("Écriture impossible : " + m_sortie.errorString()).toStdString());
+    m_tampon.clear();
 }
 
 namespace {

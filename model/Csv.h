@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,20 @@ inline constexpr char marqueOrdreUtf8[] = "\xEF\xBB\xBF";
 
 // One record ended by CRLF; a field is quoted when it holds ';', '"', CR or LF.
 QString ligne(const QStringList& champs);
+
+// A file of records written by blocks, with the byte-order mark; a device that
+// refuses them throws.
+class Ecriture {
+public:
+    explicit Ecriture(QIODevice& sortie);
+    void ajouter(const QString& ligne);
+    // Writes what is left; to call once the last line is in.
+    void vider();
+
+private:
+    QIODevice& m_sortie;
+    QByteArray m_tampon;
+};
 
 struct TEnregistrement {
     int ligne = 0;  // the line it starts on, from 1

@@ -94,6 +94,17 @@ QString ligne(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle, const 
     return csv::ligne(QStringList{QString::number(idPDAC)} + champs(def, cle, libelle));
 }
 
+QString enTeteUtilisations()
+{
+    return csv::ligne({colonneConfiguration, QStringLiteral("station"), QStringLiteral("nom_station")});
+}
+
+QString ligneUtilisation(const TEnr_Data& configuration)
+{
+    return csv::ligne({QString::number(configuration.IDPDAC), QString::number(configuration.IDData),
+                       configuration.Libelle});
+}
+
 TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDifferent libelleDifferent)
 {
     TImport import;

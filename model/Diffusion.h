@@ -2,6 +2,7 @@
 
 #include "model/Categories.h"
 #include "model/Difference.h"
+#include "model/Donnees.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -49,6 +50,10 @@ QString enTeteToutes();
 // One used item: category name as the tabs show it, code, key, label as stored.
 QString ligne(const TDefinitionCategorie& def, qint64 cle, const QString& libelle);
 QString ligne(qint64 idPDAC, const TDefinitionCategorie& def, qint64 cle, const QString& libelle);
+
+// The configurations that use one item: number, station, station name.
+QString enTeteUtilisations();
+QString ligneUtilisation(const TEnr_Data& configuration);
 
 struct TErreurLigne {
     int ligne = 0;  // 0 for the file as a whole

@@ -15,7 +15,9 @@
 # Environment: BENCH_PORT=N first port tried (default 30700);
 #   BENCH_CPU_SERVEUR=N pins the servers to CPU N and the benchmarks to the
 #   others, for runs that do not depend on where the scheduler puts them;
-#   BENCH_ENREGISTREMENT_SEUL=1 runs only bench_pda's saves of 100,000 changes.
+#   BENCH_ENREGISTREMENT_SEUL=1 runs only bench_pda's saves of 100,000 changes;
+#   BENCH_ELEMENT_SEUL=1 runs only bench_diffusion's article added to and
+#   removed from every configuration.
 set -euo pipefail
 RACINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$RACINE"
@@ -100,6 +102,11 @@ if [[ -n ${BENCH_CPU_SERVEUR:-} ]]; then
     AUTRES=$(seq 0 $(( $(nproc) - 1 )) | grep -vx "$BENCH_CPU_SERVEUR" | paste -sd,)
     EPINGLE=(taskset -c "$AUTRES")
     echo "serveurs sur le CPU $BENCH_CPU_SERVEUR, bancs sur $AUTRES"
+fi
+if [[ -n ${BENCH_ELEMENT_SEUL:-} ]]; then
+    BENCH_ELEMENT_SEUL=1 lancer "${EPINGLE[@]}" build/bench/bench_diffusion "$DOSSIER" "$PORT" "$ESSAIS"
+    echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+    exit 0
 fi
 lancer "${EPINGLE[@]}" build/bench/bench_pda "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,4 +1,5 @@
-// The modes exporter, importer and copier, run as the real program without a
+// The modes without a window (exporter, importer, copier, utilisations,
+// ajouter-element, retirer-element), run as the real program without a
 // display against the private server: what they write to the database, to
 // files and to their outputs, and their exit status.
 
@@ -8,11 +9,13 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -517,14 +520,26 @@ TEST_F(Diffusion, ArretSurSignal)
 
 // A signal while a write waits on another client's lock: the call is
 // cancelled, the program ends within 2 s with 128 + n, says nothing and
-// leaves the target as it was.
+// leaves every configuration as it was.
 TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
 {
-    // Both write 10's items to 20, and first delete 20's sector 2, whose row another client holds.
-    for (const QStringList& arguments : {QStringList{"copier", "10", "20"}, QStringList{"importer", "20", "dix.csv"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
+    const struct {
+        QStringList arguments;
+        QStringList avant;  // run first
+    } cas[] = {
+        // Both write 10's items to 20, and first delete 20's sector 2.
+        {{"copier", "10", "20"}, {}},
+        {{"importer", "20", "dix.csv"}, {}},
+        // One transaction deletes 10's sector 2, then waits for 20's.
+        {{"retirer-element", "Secteur", "2", "--toutes"}, {"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1008, 10, 0, 2)"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         SetUp();
         ecrire(QStringLiteral("dix.csv"), exportDe10);
+        if (!c.avant.isEmpty())
+            serveur::executer(c.avant);
+        // Another client holds 20's sector 2.
         fb::Connexion tiers;
         tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
         fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
@@ -534,10 +549,11 @@ TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
             fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
         requete.executer();
         requete.liberer();
-        const QList<qint64> avant = serveur::details(20);
+        const QList<qint64> avant10 = serveur::details(10);
+        const QList<qint64> avant20 = serveur::details(20);
 
         QProcess p;
-        demarrer(p, arguments);
+        demarrer(p, c.arguments);
         ASSERT_TRUE(p.waitForStarted());
         const QString enAttente = QStringLiteral(
             "SELECT COUNT(*) FROM MON$ATTACHMENTS a JOIN MON$STATEMENTS s ON s.MON$ATTACHMENT_ID = a.MON$ATTACHMENT_ID "
@@ -557,6 +573,146 @@ TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
         EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
         EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), QString());
         verrou.annuler();
-        EXPECT_EQ(serveur::details(20), avant);
+        EXPECT_EQ(serveur::details(10), avant10);
+        EXPECT_EQ(serveur::details(20), avant20);
     }
+}
+
+// The configurations that use an item, held for good included, by
+// configuration number; nothing is written for an item that does not exist.
+TEST_F(Diffusion, Utilisations)
+{
+    // In the station list 50, a second configuration of Nord, comes before 20.
+    serveur::executer({"UPDATE STATION SET STA_NOM = 'Sud; \"gare\"' WHERE STA_ID = 2",
+                       "INSERT INTO PDA_CONFIGURATION VALUES (50, 1)",
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (5001, 50, 3, 3)"});
+    Resultat r = lancer({"utilisations", "Article", "3"});
+    EXPECT_EQ(r.code, 0) << r.erreur.toStdString();
+    EXPECT_EQ(r.octets, bom + "configuration;station;nom_station\r\n"
+                              "10;1;Nord\r\n"
+                              "20;2;\"Sud; \"\"gare\"\"\"\r\n"
+                              "50;1;Nord\r\n");
+    EXPECT_EQ(r.erreur, QString());
+
+    r = lancer({"utilisations", "groupe", "1", "g.csv"});
+    EXPECT_EQ(r.code, 0) << r.erreur.toStdString();
+    EXPECT_EQ(r.sortie, QString());
+    EXPECT_EQ(lire("g.csv"), bom + "configuration;station;nom_station\r\n40;4;Ouest\r\n");
+
+    // An orphan row names no item.
+    r = lancer({"utilisations", "Article", "999", "rien.csv"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.erreur, QStringLiteral("Erreur : Article 999 n'existe pas.\n"));
+    EXPECT_FALSE(QFile::exists(chemin("rien.csv")));
+}
+
+// One table of ajouter-element and retirer-element: what each writes, says
+// and refuses; a refusal writes nothing.
+TEST_F(Diffusion, AjouterEtRetirerElement)
+{
+    const QMap<qint64, QList<qint64>> avant{{10, {1, 3, 1002, 2001, 3001, 3002, 3003}},
+                                             {20, {2, 3003, 3004, 3999}},
+                                             {30, {}},
+                                             {40, {1001}}};
+    const struct Cas {
+        const char* nom;
+        QStringList arguments;
+        int code;
+        QStringList sortie;
+        QStringList erreur;
+        qint64 element;          // code * 1000 + key
+        QList<qint64> utilisent;  // the configurations whose rows hold it afterwards
+    } cas[] = {
+        {"ajouter à toutes", {"ajouter-element", "Article", "3", "--toutes"}, 0,
+         {"Article 3 (Thé) : 2 ajouts, 0 suppressions, 2 configurations l'utilisent déjà, écrit."}, {}, 3003,
+         {10, 20, 30, 40}},
+        {"essai, casse ignorée", {"ajouter-element", "article", "4", "10", "30", "--essai"}, 0,
+         {"Article 4 (Eau) : 2 ajouts, 0 suppressions, essai : rien n'est écrit."}, {}, 3004, {20}},
+        {"ajouter à celles données", {"ajouter-element", "FILTRE", "1", "30", "10", "40"}, 0,
+         {"Filtre 1 (Végétarien) : 2 ajouts, 0 suppressions, 1 configurations l'utilisent déjà, écrit."}, {}, 2001,
+         {10, 30, 40}},
+        {"rien à ajouter", {"ajouter-element", "Groupe", "1", "40"}, 0,
+         {"Groupe 1 (Pains) : 0 ajouts, 0 suppressions, 1 configurations l'utilisent déjà, écrit."}, {}, 1001, {40}},
+        {"retirer de toutes : la clé négative reste", {"retirer-element", "Article", "3", "--toutes"}, 0,
+         {"Article 3 (Thé) : 0 ajouts, 1 suppressions, 2 configurations ne l'utilisent pas, 1 configurations le "
+          "gardent (clé de détail négative ou nulle), écrit."},
+         {}, 3003, {20}},
+        {"retirer de toutes, essai", {"retirer-element", "Secteur", "2", "--toutes", "--essai"}, 0,
+         {"Secteur 2 (Crèmerie) : 0 ajouts, 1 suppressions, 3 configurations ne l'utilisent pas, essai : rien n'est "
+          "écrit."},
+         {}, 2, {20}},
+        {"retirer de celles données", {"retirer-element", "Secteur", "2", "20", "30"}, 0,
+         {"Secteur 2 (Crèmerie) : 0 ajouts, 1 suppressions, 1 configurations ne l'utilisent pas, écrit."}, {}, 2, {}},
+        {"retirer d'une configuration qui le garde", {"retirer-element", "Article", "3", "10", "20"}, 1, {},
+         {"Erreur : la configuration 20 (Sud) tient Article 3 par une ligne de détail de clé -5, qu'aucune écriture "
+          "ne supprime."},
+         3003, {10, 20}},
+        {"clé inconnue", {"ajouter-element", "Article", "99", "--toutes"}, 1, {}, {"Erreur : Article 99 n'existe pas."},
+         3099, {}},
+        {"ligne orpheline", {"retirer-element", "Article", "999", "20"}, 1, {}, {"Erreur : Article 999 n'existe pas."},
+         3999, {20}},
+        {"clé négative", {"ajouter-element", "--", "Secteur", "-1", "10"}, 1, {}, {"Erreur : Secteur -1 n'existe pas."},
+         -1, {}},
+        {"configuration inconnue", {"ajouter-element", "Article", "4", "10", "99"}, 1, {},
+         {"Erreur : la configuration 99 n'existe pas."}, 3004, {20}},
+        {"configuration donnée deux fois", {"retirer-element", "Article", "4", "20", "10", "20"}, 1, {},
+         {"Erreur : la configuration 20 est donnée deux fois."}, 3004, {20}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        const Resultat r = lancer(c.arguments);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.lignesSortie(), c.sortie);
+        EXPECT_EQ(r.lignesErreur(), c.erreur);
+        for (auto a = avant.cbegin(); a != avant.cend(); ++a) {
+            QList<qint64> attendus = a.value();
+            attendus.removeAll(c.element);
+            if (c.utilisent.contains(a.key()))
+                attendus << c.element;
+            std::sort(attendus.begin(), attendus.end());
+            EXPECT_EQ(serveur::details(a.key()), attendus) << a.key();
+        }
+    }
+}
+
+// utilisations, retirer-element, then ajouter-element given the
+// configurations of the first file: the same file again.
+TEST_F(Diffusion, AllerRetourElement)
+{
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (4002, 40, 3, 3)"});
+    ASSERT_EQ(lancer({"utilisations", "Article", "3", "avant.csv"}).code, 0);
+    const QByteArray avant = lire("avant.csv");
+    QStringList arguments{"ajouter-element", "Article", "3"};
+    for (const csv::TEnregistrement& e : csv::lire(avant).mid(1))
+        arguments << e.champs.value(0);
+    EXPECT_EQ(arguments.mid(3), (QStringList{"10", "20", "40"}));
+
+    Resultat r = lancer({"retirer-element", "Article", "3", "--toutes"});
+    ASSERT_EQ(r.code, 0) << r.erreur.toStdString();
+    r = lancer({"utilisations", "Article", "3"});
+    EXPECT_EQ(r.octets, bom + "configuration;station;nom_station\r\n20;2;Sud\r\n");
+
+    r = lancer(arguments);
+    ASSERT_EQ(r.code, 0) << r.erreur.toStdString();
+    ASSERT_EQ(lancer({"utilisations", "Article", "3", "apres.csv"}).code, 0);
+    EXPECT_EQ(lire("apres.csv"), avant);
+}
+
+// A write that fails writes nothing and names its configuration, not the first.
+TEST_F(Diffusion, ElementEnEchec)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
+                       "CHECK (PCDE_IDPDAC <> 40 OR PCDE_IDDATA <> 4)"});
+    const Resultat r = lancer({"ajouter-element", "Article", "4", "--toutes"});
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.sortie, QString());
+    const QStringList erreurs = r.lignesErreur();
+    ASSERT_GE(erreurs.size(), 2) << r.erreur.toStdString();
+    EXPECT_TRUE(erreurs.front().startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << r.erreur.toStdString();
+    EXPECT_TRUE(r.erreur.contains(QStringLiteral("CK_ESSAI"))) << r.erreur.toStdString();
+    EXPECT_EQ(erreurs.back(), QStringLiteral("Configuration 40 (Ouest) : échec, rien n'est écrit."));
+    EXPECT_EQ(serveur::entiers("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_TYPE = 3 AND PCDE_IDDATA = 4"),
+              QList<qint64>{1});
 }

@@ -90,7 +90,10 @@ TEST_F(LigneDeCommande, VersionEtAide)
             << r.sortie.toStdString();
         for (const char* texte : {"exporter CONFIGURATION [FICHIER]", "exporter --toutes [FICHIER]",
                                   "importer CONFIGURATION FICHIER [--remplacer|--ajouter] [--essai]",
-                                  "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]", "--toutes",
+                                  "copier SOURCE CIBLE [CIBLE…] [--remplacer|--ajouter] [--essai]",
+                                  "utilisations CATEGORIE CLE [FICHIER]",
+                                  "ajouter-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]",
+                                  "retirer-element CATEGORIE CLE (CONFIGURATION… | --toutes) [--essai]", "--toutes",
                                   "--remplacer", "--ajouter", "--essai", "--ignorer-libelles", "128 + n"})
             EXPECT_TRUE(r.sortie.contains(QString::fromUtf8(texte))) << texte;
         EXPECT_EQ(r.erreur.toStdString(), "");
@@ -155,6 +158,27 @@ TEST_F(LigneDeCommande, RefusDuReste)
         {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("--ignorer-libelles")},
          QStringLiteral("--ignorer-libelles")},
         {{QStringLiteral("copier"), QStringLiteral("12"), QStringLiteral("-3")}, QStringLiteral("3")},
+        {{QStringLiteral("--toutes")}, QStringLiteral("exporter, ajouter-element ou retirer-element")},
+        {{QStringLiteral("utilisations"), QStringLiteral("Article")}, QStringLiteral("utilisations CATEGORIE CLE")},
+        {{QStringLiteral("utilisations"), QStringLiteral("Article"), QStringLiteral("1"), QStringLiteral("a.csv"),
+          QStringLiteral("b.csv")},
+         QStringLiteral("utilisations CATEGORIE CLE")},
+        {{QStringLiteral("utilisations"), QStringLiteral("Article"), QStringLiteral("1"), QStringLiteral("--toutes")},
+         QStringLiteral("--toutes")},
+        {{QStringLiteral("ajouter-element"), QStringLiteral("Magasin"), QStringLiteral("1"), QStringLiteral("12")},
+         QStringLiteral("catégorie « Magasin » inconnue : Secteur, Groupe, Article ou Filtre.")},
+        {{QStringLiteral("ajouter-element"), QStringLiteral("Article"), QStringLiteral("1,5"), QStringLiteral("12")},
+         QStringLiteral("« 1,5 »")},
+        {{QStringLiteral("ajouter-element"), QStringLiteral("Article"), QStringLiteral("1")},
+         QStringLiteral("ajouter-element CATEGORIE CLE")},
+        {{QStringLiteral("retirer-element"), QStringLiteral("Article"), QStringLiteral("1"), QStringLiteral("12"),
+          QStringLiteral("--toutes")},
+         QStringLiteral("retirer-element CATEGORIE CLE")},
+        {{QStringLiteral("retirer-element"), QStringLiteral("Article"), QStringLiteral("1"), QStringLiteral("douze")},
+         QStringLiteral("douze")},
+        {{QStringLiteral("ajouter-element"), QStringLiteral("Article"), QStringLiteral("1"), QStringLiteral("12"),
+          QStringLiteral("--ajouter")},
+         QStringLiteral("--ajouter ne s'emploie pas avec ajouter-element")},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
