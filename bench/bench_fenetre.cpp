@@ -48,7 +48,7 @@ struct Reponses {
 
     TInteractions interactions()
     {
-        return {[this](QWidget*, const QString& question) {
+        return {[this](QWidget*, const QString& question, const QString&) {
                     ++questions;
                     return question.contains(QStringLiteral("entrées affichées"));
                 },
@@ -684,6 +684,64 @@ EnBlocs mesurerEnBloc(const Banc& banc, TfrmPrincipale& f, int essais)
     return r;
 }
 
+// Ctrl+Z on "Utilisé" taking back a move of every entry shown (Ctrl+Shift+Right
+// on "Disponible", "Oui" to the question), each until both lists are
+// repainted, without and then with finds that show them all ("e"): each round
+// times the move then its undo, the same way, so each undo is set next to its own move.
+struct Annulations {
+    int entrees = 0;
+    Mesures deplacement, annulation, deplacementRecherche, annulationRecherche;
+};
+
+Annulations mesurerAnnulations(const Banc& banc, TfrmPrincipale& f, int essais)
+{
+    auto* vueDispo = controle<TListeVue>(f, "tvArticleDispo");
+    auto* vueUtil = controle<TListeVue>(f, "tvArticleUtil");
+    TListe* dispo = &modele(vueDispo);
+    TListe* util = &modele(vueUtil);
+    auto peinturesDispo = std::make_shared<Peintures>(vueDispo->viewport());
+    auto peinturesUtil = std::make_shared<Peintures>(vueUtil->viewport());
+    Annulations r;
+    r.entrees = dispo->taille();
+    const int total = dispo->taille() + util->taille();
+    // The keys reach a list through the window's shortcuts only when it has the focus.
+    QApplication::setActiveWindow(&f);
+    vueUtil->setFocus();
+    const auto touche = [](TListeVue* vue, Qt::Key cle, Qt::KeyboardModifiers modificateurs) {
+        return [=] {
+            QTest::keyClick(vue, cle, modificateurs);
+            QCoreApplication::processEvents();
+        };
+    };
+    const auto deplacer = touche(vueDispo, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto annuler = touche(vueUtil, Qt::Key_Z, Qt::ControlModifier);
+    const auto verifier = [=](int dansDispo, std::function<void()> ensuite) {
+        return [=] {
+            if (dispo->taille() != dansDispo || util->taille() != total - dansDispo)
+                throw std::runtime_error("le déplacement en bloc ou son annulation n'a pas déplacé toutes les entrées");
+            if (peinturesDispo->nombre == 0 || peinturesUtil->nombre == 0)
+                throw std::runtime_error("les listes n'ont pas été repeintes après le déplacement ou son annulation");
+            peinturesDispo->nombre = peinturesUtil->nombre = 0;
+            ensuite();
+        };
+    };
+    const auto rechercheE = [=] {
+        rechercher(vueDispo, QStringLiteral("e"));
+        rechercher(vueUtil, QStringLiteral("e"));
+        vueUtil->setFocus();
+    };
+    const auto sansRecherche = [=] {
+        vueDispo->fermerRecherche();
+        vueUtil->fermerRecherche();
+    };
+    alterner(banc, essais,
+             {{&r.deplacement, deplacer, verifier(0, [] {})},
+              {&r.annulation, annuler, verifier(r.entrees, rechercheE)},
+              {&r.deplacementRecherche, deplacer, verifier(0, [] {})},
+              {&r.annulationRecherche, annuler, verifier(r.entrees, sansRecherche)}});
+    return r;
+}
+
 void cliquerStation(TfrmPrincipale& f, Reponses& r, qint64 idPDAC)
 {
     const QPoint point = placeStation(f, idPDAC);
@@ -887,6 +945,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     cliquerStation(*fenetre, reponses, premiere);
     const Frappes frappes = mesurerFrappes(banc, *fenetre, banc.essais);
     const EnBlocs enBloc = mesurerEnBloc(banc, *fenetre, banc.essais);
+    const Annulations annulations = mesurerAnnulations(banc, *fenetre, banc.essais);
     fenetre.reset();
 
     // The program's peak, loaded, and on the second server while it is empty.
@@ -984,6 +1043,14 @@ int executerBanc(const Banc& banc, const Banc& banc2)
         ligne(QStringLiteral("  ") + d.nom, d.mesures);
     ligne(QStringLiteral("  plancher : repeint des deux listes sans changement"), enBloc.repeint);
     ligne(QStringLiteral("  plancher : copie nue des libellés dans une QStringList"), enBloc.copie);
+    ecrire(QStringLiteral("\nCtrl+Z d'un déplacement en bloc (%1 articles), chaque essai après son déplacement, "
+                          "jusqu'au repeint des deux listes :")
+               .arg(annulations.entrees));
+    entete(banc.essais);
+    ligne(QStringLiteral("  Ctrl+Maj+Droite, sans recherche"), annulations.deplacement);
+    ligne(QStringLiteral("  Ctrl+Z de ce déplacement"), annulations.annulation);
+    ligne(QStringLiteral("  Ctrl+Maj+Droite, recherches « e » (toutes affichées)"), annulations.deplacementRecherche);
+    ligne(QStringLiteral("  Ctrl+Z de ce déplacement"), annulations.annulationRecherche);
 
     const auto parElement = [&](const Empreinte& e, qint64 n) { return (e.picMio - vide.picMio) * 1024 * 1024 / n; };
     ecrire(QStringLiteral("\nMémoire max. (VmHWM) de build/configuration-pda, hors écran, chargé puis au repos :"));
@@ -1102,6 +1169,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
              enBloc.pire(), 100, ms);
     ecrire(QStringLiteral("  pire médiane / (copie nue + repeint des deux listes) : %1 ×")
                .arg(enBloc.pire() / (enBloc.copie.temps.mediane() + enBloc.repeint.temps.mediane()), 0, 'f', 2));
+    objectif(QStringLiteral("Ctrl+Z d'un déplacement en bloc ≤ 1 × le déplacement, sans recherche"),
+             rapport(annulations.annulation, annulations.deplacement.temps.mediane()), 1, fois);
+    objectif(apparie, rapportApparie(annulations.annulation, annulations.deplacement), 1, fois);
+    objectif(QStringLiteral("  le même, recherches ouvertes"),
+             rapport(annulations.annulationRecherche, annulations.deplacementRecherche.temps.mediane()), 1, fois);
+    objectif(apparie, rapportApparie(annulations.annulationRecherche, annulations.deplacementRecherche), 1, fois);
     const QString octets = QStringLiteral("octets");
     objectif(QStringLiteral("Mémoire du programme ≤ 300 octets par élément"), parElement(programme, elements), 300,
              octets);

@@ -60,6 +60,7 @@ void TConfigurationPda::ChargerConfiguration()
 void TConfigurationPda::chargerStation(int ligne)
 {
     donnees.bStationModifiee = false;
+    donnees.annulations.clear();
     m_idPDACAffiche.reset();
     m_stationAffichee = -1;
     for (TCategorieDonnees& cat : donnees.categories()) {
@@ -157,6 +158,8 @@ void TConfigurationPda::EnregistrerConfiguration(bool bSansRechargement, const P
 {
     try {
         ecrireDifference(m_idPDACAffiche.value_or(0), donnees.difference(), progression);
+        // What was loaded is no longer what an undo would go back to.
+        donnees.annulations.clear();
     } catch (const std::exception& e) {
         signalerErreur(QStringLiteral("Erreur lors de l'enregistrement. (") + QString::fromUtf8(e.what()) +
                            QLatin1Char(')'),

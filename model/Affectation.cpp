@@ -1,5 +1,7 @@
 #include "model/Affectation.h"
 
+#include "model/Deplacement.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -43,14 +45,16 @@ QString nomConfiguration(const QList<TEnr_Data>& stations, int ligne)
 
 void TAffectation::DeplacerElement(TListe& source, TListe& cible)
 {
-    if (deplacerSelectionnee(source, cible))
-        bStationModifiee = true;
+    const int ligne = source.selectionnee();
+    if (ligne >= 0)
+        annulations.push(new TDeplacement(*this, source, cible, {ligne}));
 }
 
 void TAffectation::DeplacerAffichees(TListe& source, TListe& cible)
 {
-    if (deplacerAffichees(source, cible) > 0)
-        bStationModifiee = true;
+    QList<int> lignes = source.lignesAffichees();
+    if (!lignes.isEmpty())
+        annulations.push(new TDeplacement(*this, source, cible, std::move(lignes)));
 }
 
 TDifference TAffectation::difference() const

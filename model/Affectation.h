@@ -6,6 +6,7 @@
 #include "model/Liste.h"
 
 #include <QList>
+#include <QUndoStack>
 
 #include <array>
 
@@ -34,15 +35,19 @@ public:
     QList<TEnr_Data> lstStation;
     TListe tvStation;
     bool bStationModifiee = false;
+    // The moves since the last load or save, to take back and do again; an
+    // undo or a redo is a move too, for bStationModifiee.
+    QUndoStack annulations;
 
     TCategorieDonnees& categorie(TCategorie c) { return m_categories[size_t(c)]; }
     const TCategorieDonnees& categorie(TCategorie c) const { return m_categories[size_t(c)]; }
     std::array<TCategorieDonnees, 4>& categories() { return m_categories; }
 
-    // Moves the selected entry of source to the end of cible.
+    // Moves the selected entry of source to the end of cible; one step to undo.
     void DeplacerElement(TListe& source, TListe& cible);
     // Moves every entry source shows, in their order, to the end of cible:
-    // what moving them one at a time from the top gives, in one change of each list.
+    // what moving them one at a time from the top gives, in one change of each
+    // list and one step to undo.
     void DeplacerAffichees(TListe& source, TListe& cible);
 
     // The lists against the detail rows found when they were loaded: an item

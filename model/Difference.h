@@ -3,6 +3,7 @@
 #include "model/Categories.h"
 
 #include <QList>
+#include <QString>
 
 #include <array>
 
@@ -28,3 +29,7 @@ struct TDifference {
         return n;
     }
 };
+
+// What a save writes, for the operator: one line per page that has changes,
+// in the pages' order ("Secteur : 2 ajouts, 1 retrait").
+QString detailChangements(const TDifference& difference);

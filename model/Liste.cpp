@@ -113,90 +113,180 @@ void TListe::ajouter(QList<TEntree> entrees)
         endInsertRows();
 }
 
-TEntree TListe::retirer(int ligne)
+void TListe::inserer(const QList<int>& lignes, QList<TEntree> entrees)
 {
-    const int affichee = ligneAffichee(ligne);
-    if (affichee >= 0)
-        beginRemoveRows({}, affichee, affichee);
-    TEntree entree = m_entrees.takeAt(ligne);
+    const qsizetype n = entrees.size();
+    if (n == 0)
+        return;
+    // The rows the new entries take among those shown, and whether they stand together.
+    int premiere = int(lignes.first()), derniere = int(lignes.last());
+    bool ensemble = derniere - premiere + 1 == n;
+    QList<int> montrees;
     if (filtree()) {
-        // The entries after it move up one place.
-        const auto suivantes = std::upper_bound(m_affichees.begin(), m_affichees.end(), ligne);
-        std::for_each(suivantes, m_affichees.end(), [](int& l) { --l; });
-        if (affichee >= 0)
-            m_affichees.removeAt(affichee);
+        premiere = derniere = -1;
+        ensemble = true;
+        montrees.reserve(m_affichees.size() + n);
+        // An old entry at place a, with i new ones before it, ends at a + i.
+        qsizetype i = 0;
+        const auto nouvelle = [&] {
+            if (m_recherche.trouveDans(entrees.at(i).texte)) {
+                const int rang = int(montrees.size());
+                ensemble = ensemble && (premiere < 0 || rang == derniere + 1);
+                premiere = premiere < 0 ? rang : premiere;
+                derniere = rang;
+                montrees.append(lignes.at(i));
+            }
+            ++i;
+        };
+        for (const int a : std::as_const(m_affichees)) {
+            while (i < n && lignes.at(i) <= a + i)
+                nouvelle();
+            montrees.append(a + int(i));
+        }
+        while (i < n)
+            nouvelle();
     }
-    if (affichee >= 0)
-        endRemoveRows();
-    return entree;
+
+    const bool montree = premiere >= 0;
+    if (montree && ensemble)
+        beginInsertRows({}, premiere, derniere);
+    else if (montree)
+        beginResetModel();
+    if (m_entrees.isEmpty()) {
+        m_entrees = std::move(entrees);
+    } else if (n == 1) {
+        m_entrees.insert(lignes.first(), std::move(entrees.first()));  // the entries after it move as memory
+    } else {
+        QList<TEntree> toutes;
+        toutes.reserve(m_entrees.size() + n);
+        qsizetype i = 0, a = 0;
+        for (qsizetype ligne = 0; ligne < m_entrees.size() + n; ++ligne)
+            toutes.append(i < n && lignes.at(i) == ligne ? std::move(entrees[i++]) : std::move(m_entrees[a++]));
+        m_entrees = std::move(toutes);
+    }
+    if (filtree())
+        m_affichees = std::move(montrees);
+    if (montree && ensemble)
+        endInsertRows();
+    else if (montree)
+        endResetModel();
 }
 
-QList<TEntree> TListe::retirerAffichees(const std::function<bool(const TEntree&)>& garder)
+TEntree TListe::retirer(int ligne)
 {
-    const int nombre = affichees();
-    if (nombre == 0)
+    return retirer(QList<int>{ligne}).takeFirst();
+}
+
+QList<TEntree> TListe::retirer(const QList<int>& lignes)
+{
+    if (lignes.isEmpty())
         return {};
-    QList<TEntree> retirees;
-    if (!filtree() && !garder) {
-        beginRemoveRows({}, 0, nombre - 1);
-        retirees = std::exchange(m_entrees, {});
-        endRemoveRows();
-        return retirees;
-    }
-    // The others close up in place, in their order. When every entry shown
-    // goes, the view is told of one removal; when some stay, their rows
-    // are no longer together: it starts afresh.
-    const bool toutes = !garder;
-    if (toutes)
-        beginRemoveRows({}, 0, nombre - 1);
-    else
-        beginResetModel();
-    retirees.reserve(nombre);
-    QList<int> restees;
-    qsizetype gardees = 0;
-    qsizetype suivante = 0;
-    for (qsizetype ligne = 0; ligne < m_entrees.size(); ++ligne) {
-        const bool montree = suivante < nombre && ligneStockee(int(suivante)) == ligne;
-        if (montree)
-            ++suivante;
-        if (montree && (toutes || !garder(m_entrees[ligne]))) {
-            retirees.append(std::move(m_entrees[ligne]));
-            continue;
+    // The rows shown that go, and whether they stand together.
+    int premiere = int(lignes.first()), derniere = int(lignes.last()), nombre = int(lignes.size());
+    if (filtree()) {
+        premiere = derniere = -1;
+        nombre = 0;
+        auto montree = std::lower_bound(m_affichees.cbegin(), m_affichees.cend(), lignes.first());
+        for (const int ligne : lignes) {
+            while (montree != m_affichees.cend() && *montree < ligne)
+                ++montree;
+            if (montree == m_affichees.cend() || *montree != ligne)
+                continue;
+            const int affichee = int(montree - m_affichees.cbegin());
+            premiere = premiere < 0 ? affichee : premiere;
+            derniere = affichee;
+            ++nombre;
         }
-        if (montree && filtree())
-            restees.append(int(gardees));
-        m_entrees[gardees++] = std::move(m_entrees[ligne]);
     }
-    m_entrees.resize(gardees);
-    m_affichees = std::move(restees);
-    if (toutes)
+    const bool ensemble = derniere - premiere + 1 == nombre;
+    if (nombre > 0 && ensemble)
+        beginRemoveRows({}, premiere, derniere);
+    else if (nombre > 0)
+        beginResetModel();
+
+    QList<TEntree> retirees;
+    if (lignes.size() == m_entrees.size()) {
+        retirees = std::exchange(m_entrees, {});
+    } else if (lignes.size() == 1) {
+        retirees.append(m_entrees.takeAt(lignes.first()));  // the entries after it move as memory
+    } else {
+        // The others close up in place, in their order.
+        retirees.reserve(lignes.size());
+        qsizetype gardees = lignes.first();
+        qsizetype j = 0;
+        for (qsizetype ligne = gardees; ligne < m_entrees.size(); ++ligne) {
+            if (j < lignes.size() && lignes.at(j) == ligne) {
+                retirees.append(std::move(m_entrees[ligne]));
+                ++j;
+            } else {
+                m_entrees[gardees++] = std::move(m_entrees[ligne]);
+            }
+        }
+        m_entrees.resize(gardees);
+    }
+    if (filtree()) {
+        // Those shown after the first that goes move up one place for each one gone before them.
+        auto ecrite = std::lower_bound(m_affichees.begin(), m_affichees.end(), lignes.first());
+        qsizetype avant = 0;
+        for (auto lue = ecrite; lue != m_affichees.end(); ++lue) {
+            while (avant < lignes.size() && lignes.at(avant) < *lue)
+                ++avant;
+            if (avant < lignes.size() && lignes.at(avant) == *lue)
+                continue;
+            *ecrite++ = *lue - int(avant);
+        }
+        m_affichees.erase(ecrite, m_affichees.end());
+    }
+
+    if (nombre > 0 && ensemble)
         endRemoveRows();
-    else
+    else if (nombre > 0)
         endResetModel();
     return retirees;
 }
 
-bool deplacerSelectionnee(TListe& source, TListe& cible)
+QList<int> TListe::lignesAffichees(const std::function<bool(const TEntree&)>& garder) const
+{
+    QList<int> lignes;
+    lignes.reserve(affichees());
+    for (int affichee = 0; affichee < affichees(); ++affichee) {
+        const int ligne = ligneStockee(affichee);
+        if (!garder || !garder(m_entrees.at(ligne)))
+            lignes.append(ligne);
+    }
+    return lignes;
+}
+
+QList<TEntree> TListe::retirerAffichees(const std::function<bool(const TEntree&)>& garder)
+{
+    return retirer(lignesAffichees(garder));
+}
+
+void deplacer(TListe& source, TListe& cible, const QList<int>& lignes)
 {
     // Positions among the entries shown: the reselection is the operator's.
     const int k = source.afficheeSelectionnee();
-    if (k < 0)
-        return false;
-    const int ligne = source.ligneStockee(k);
-    cible.ajouter(source.entree(ligne));
-    source.retirer(ligne);
+    const bool partie = k >= 0 && std::binary_search(lignes.cbegin(), lignes.cend(), source.ligneStockee(k));
+    cible.ajouter(source.retirer(lignes));
     const int n = source.affichees();
-    if (n > 0)
-        source.selectionnerAffichee(k <= n - 1 ? k : k - 1);
+    if (partie && n > 0)
+        source.selectionnerAffichee(std::min(k, n - 1));
+}
+
+bool deplacerSelectionnee(TListe& source, TListe& cible)
+{
+    const int ligne = source.selectionnee();
+    if (ligne < 0)
+        return false;
+    deplacer(source, cible, {ligne});
     return true;
 }
 
 qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder)
 {
-    QList<TEntree> entrees = source.retirerAffichees(garder);
-    const qsizetype nombre = entrees.size();
-    cible.ajouter(std::move(entrees));
-    return nombre;
+    const QList<int> lignes = source.lignesAffichees(garder);
+    deplacer(source, cible, lignes);
+    return lignes.size();
 }
 
 TListe::Remplissage::Remplissage(TListe& liste) : m_liste(liste)

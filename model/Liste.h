@@ -54,7 +54,14 @@ public:
     // At the end of the list; shown when it matches the find.
     void ajouter(TEntree entree);
     void ajouter(QList<TEntree> entrees);
+    // Each entry at its place (ascending places, as they stand afterwards), in
+    // one pass and one change of the rows shown; shown when it matches the find.
+    void inserer(const QList<int>& lignes, QList<TEntree> entrees);
     TEntree retirer(int ligne);
+    // The entries at these places (ascending), in one pass and one change of the rows shown.
+    QList<TEntree> retirer(const QList<int>& lignes);
+    // The places of the entries shown, ascending, but those garder keeps.
+    QList<int> lignesAffichees(const std::function<bool(const TEntree&)>& garder = {}) const;
     // Every entry shown, in list order, but those garder keeps.
     QList<TEntree> retirerAffichees(const std::function<bool(const TEntree&)>& garder = {});
 
@@ -85,8 +92,11 @@ private:
     QItemSelectionModel m_selection;
 };
 
-// Moves the selected entry of source to the end of cible. In source the entry
-// that takes its place is selected, or the new last one. False when nothing
+// Moves the entries at these places of source (ascending) to the end of cible,
+// in their order and one change of each list. When the selected entry goes,
+// the entry shown in its place is selected, or the new last one.
+void deplacer(TListe& source, TListe& cible, const QList<int>& lignes);
+// Moves the selected entry of source to the end of cible. False when nothing
 // is selected.
 bool deplacerSelectionnee(TListe& source, TListe& cible);
 // Moves every entry source shows, but those garder keeps, in their order, to

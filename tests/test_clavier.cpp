@@ -107,3 +107,28 @@ TEST_F(Clavier, ToutAuClavier)
     EXPECT_EQ(serveur::details(10), (QList<qint64>{4, 6, 7}));
     EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2, 3, 4, 5, 6, 7}));
 }
+
+// Moves taken back and done again by their keys and by the menu key; the
+// save writes only what stands.
+TEST_F(Clavier, AnnulerEtRetablir)
+{
+    demarrer();
+    touches({"Tab", "Tab", "Tab", "Tab"});
+    // "CAFE NOIR", then "Café", the first two entries of "Disponible", are used;
+    // Ctrl+Z gives "Café" back.
+    touches({"ctrl+Right", "ctrl+Right", "ctrl+z"});
+    // The menu's last entry does it again, Ctrl+Z takes it back, Ctrl+Shift+Z
+    // does it again, Ctrl+Z takes it back and Ctrl+Y does it again: a key that
+    // missed would leave "Café", or "CAFE NOIR", unused.
+    touches({"Menu"});
+    soutien::attendreFenetresX(programme.processId(), 2);
+    touches({"Down", "Down", "Return", "ctrl+z", "ctrl+shift+z", "ctrl+z", "ctrl+y"});
+    // Valider: past "Utilisé" and Quitter; "Oui" saves.
+    touches({"Tab", "Tab", "Tab", "Return"});
+    repondreOui();
+    // Quitter, before Valider: nothing is pending, it asks nothing.
+    touches({"shift+Tab", "Return"});
+    ASSERT_TRUE(programme.waitForFinished(10000));
+
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 4, 7}));
+}

@@ -272,6 +272,21 @@ TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)
     EXPECT_TRUE(poste.pda.donnees.bStationModifiee);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
     EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
+    // Nothing was written: both moves can still be taken back.
+    EXPECT_EQ(poste.pda.donnees.annulations.count(), 2);
+}
+
+// What was loaded is no longer what an undo goes back to once a save wrote it.
+TEST_F(Enregistrement, UnEnregistrementEffaceLesAnnulations)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    ajouter(TCategorie::Groupe, "G2");
+    poste.pda.EnregistrerConfiguration(true);
+    EXPECT_FALSE(poste.pda.donnees.annulations.canUndo());
+    ajouter(TCategorie::Secteur, "S3");
+    poste.pda.EnregistrerConfiguration(false);
+    EXPECT_FALSE(poste.pda.donnees.annulations.canUndo());
+    EXPECT_TRUE(poste.messages.isEmpty());
 }
 
 TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)

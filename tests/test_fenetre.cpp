@@ -35,6 +35,7 @@ namespace {
 struct Script {
     QList<bool> reponses;
     QStringList questions;
+    QStringList details;  // what each question shows below it
     QStringList erreurs;
     QList<Qt::CursorShape> curseursPendantDialogue;
     int fins = 0;
@@ -48,8 +49,9 @@ struct Script {
     TInteractions interactions()
     {
         return {
-            [this](QWidget*, const QString& question) {
+            [this](QWidget*, const QString& question, const QString& detail) {
                 questions << question;
+                details << detail;
                 curseursPendantDialogue << curseur();
                 if (reponses.isEmpty()) {
                     ADD_FAILURE() << "question inattendue : " << question.toStdString();
@@ -616,12 +618,12 @@ TEST_F(Fenetre, RechercheDansUneListe)
 
 namespace {
 
-// The context menu open now: its one action, or a failure.
+// The context menu open now: its first action, the move of the entries shown, or a failure.
 QAction* actionDuMenu()
 {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || menu->actions().size() != 1) {
-        ADD_FAILURE() << "pas de menu contextuel d'une action";
+    if (!menu || menu->actions().isEmpty()) {
+        ADD_FAILURE() << "pas de menu contextuel";
         return nullptr;
     }
     return menu->actions().first();
@@ -736,6 +738,132 @@ TEST_F(Fenetre, DeplacerLesEntreesAffichees)
     EXPECT_EQ(serveur::details(10), QList<qint64>{8});
 }
 
+// Ctrl+Z takes the last move back, Ctrl+Y and Ctrl+Shift+Z do it again, from
+// the lists or their menus; a find field keeps those keys for its text. The
+// entry comes back at its place, selected, and the page of the move is shown.
+TEST_F(Fenetre, AnnulerEtRetablir)
+{
+    ajouterSecteurs();
+    serveur::executer({"EXECUTE BLOCK AS DECLARE i INTEGER = 3; BEGIN WHILE (i <= 200) DO BEGIN "
+                       "INSERT INTO ARTICLE VALUES (:i, 'A' || LPAD(:i, 3, '0')); i = i + 1; END END"});
+    ouvrir();
+    activer();
+    TListeVue* dispo = vue("tvSecteurDispo");
+    TListeVue* util = vue("tvSecteurUtil");
+    TListe& lDispo = modele(dispo);
+    TListe& lUtil = modele(util);
+    const QStringList dispoCharge = textes(lDispo), utilCharge = textes(lUtil);
+
+    // After the move of the entries shown, the two entries with their keys,
+    // disabled while there is nothing to take back or do again.
+    clicDroit(util, centreLigne(util, 0));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    QAction* annuler = actions[2];
+    QAction* retablir = actions[3];
+    EXPECT_EQ(annuler->text(), QStringLiteral("Annuler le déplacement"));
+    EXPECT_EQ(annuler->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    EXPECT_EQ(retablir->text(), QStringLiteral("Rétablir le déplacement"));
+    EXPECT_EQ(retablir->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Y")), QKeySequence(QStringLiteral("Ctrl+Shift+Z"))}));
+    EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_FALSE(retablir->isEnabled());
+    QTest::keyClick(menu, Qt::Key_Escape);
+
+    dispo->setFocus();
+    lDispo.selectionnerAffichee(3);
+    const QString deplacee = selection("tvSecteurDispo");
+    QTest::keyClick(dispo, Qt::Key_Right, Qt::ControlModifier);
+    const QStringList dispoApres = textes(lDispo);
+    ASSERT_EQ(textes(lUtil), utilCharge + QStringList{deplacee});
+
+    // Per step: the list with the focus, the keys, and whether the move stands after them.
+    const struct {
+        TListeVue* focus;
+        Qt::KeyboardModifiers modificateurs;
+        Qt::Key touche;
+        bool deplacee;
+    } etapes[] = {
+        {dispo, Qt::ControlModifier, Qt::Key_Z, false},
+        {dispo, Qt::ControlModifier, Qt::Key_Y, true},
+        {util, Qt::ControlModifier, Qt::Key_Z, false},
+        {util, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, true},
+        {dispo, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, true},  // nothing left to do again
+        {util, Qt::ControlModifier, Qt::Key_Z, false},
+    };
+    for (const auto& e : etapes) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(e.modificateurs | e.touche)));
+        e.focus->setFocus();
+        QTest::keyClick(e.focus, e.touche, e.modificateurs);
+        EXPECT_EQ(textes(lDispo), e.deplacee ? dispoApres : dispoCharge);
+        EXPECT_EQ(textes(lUtil), e.deplacee ? utilCharge + QStringList{deplacee} : utilCharge);
+        // Back at its place, selected; or, moved again, the entry now in its place.
+        EXPECT_EQ(selection("tvSecteurDispo"), e.deplacee ? dispoApres.at(3) : deplacee);
+        EXPECT_EQ(QApplication::focusWidget(), e.focus);
+        EXPECT_EQ(annuler->isEnabled(), e.deplacee);
+        EXPECT_EQ(retablir->isEnabled(), !e.deplacee);
+        // Back where it was loaded, the lists still count as changed.
+        EXPECT_TRUE(modifiee());
+    }
+
+    // In a find field Ctrl+Z takes the typing back, not the move.
+    QTest::keyClick(dispo, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(dispo, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(dispo->champRecherche(), QStringLiteral("s"));
+    QTest::keyClick(dispo->champRecherche(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dispo->champRecherche()->text(), QString());
+    EXPECT_EQ(textes(lDispo), dispoApres);
+    QTest::keyClick(dispo->champRecherche(), Qt::Key_Escape);
+
+    // From the menu of the other page: the page of the move comes up, its list
+    // takes the focus and shows the entry, selected at its place.
+    page(2);
+    TListeVue* articles = vue("tvArticleDispo");
+    TListe& lArticles = modele(articles);
+    articles->setFocus();
+    lArticles.selectionner(150);
+    const QString article = selection("tvArticleDispo");
+    QTest::keyClick(articles, Qt::Key_Right, Qt::ControlModifier);
+    articles->scrollToTop();
+    page(0);
+    util->setFocus();
+    toucheMenu();
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    menu->setActiveAction(annuler);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(controle<QTabWidget>("pc001")->currentIndex(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), articles);
+    EXPECT_EQ(lArticles.entree(150).texte, article);
+    EXPECT_EQ(selection("tvArticleDispo"), article);
+    EXPECT_TRUE(articles->viewport()->rect().contains(articles->visualRect(articles->currentIndex())));
+
+    // The question tells what a "Oui" writes; the save clears what could be taken back.
+    script.reponses = {true};
+    cliquer("btnValider");
+    EXPECT_EQ(script.details, QStringList{QStringLiteral("Secteur : 1 ajout, 0 retrait")});
+    EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_FALSE(retablir->isEnabled());
+    page(0);
+    util->setFocus();
+    const QStringList utilEnregistre = textes(lUtil);
+    QTest::keyClick(util, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(modifiee());
+    EXPECT_EQ(textes(lUtil), utilEnregistre);
+
+    // So does a load: an undo back where it was loaded still asks, and says nothing is written.
+    QTest::keyClick(util, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(util, Qt::Key_Z, Qt::ControlModifier);
+    script.reponses = {false};
+    cliquerStation(20);
+    EXPECT_EQ(script.details.last(), QStringLiteral("Aucun changement à enregistrer."));
+    EXPECT_FALSE(annuler->isEnabled());
+    EXPECT_FALSE(retablir->isEnabled());
+}
+
 TEST_F(Fenetre, ClicDansLaListeDesStations)
 {
     // Per case: where the click lands, the answer, and what must be written and shown.
@@ -768,6 +896,7 @@ TEST_F(Fenetre, ClicDansLaListeDesStations)
             QTest::mouseClick(vue("tvStation")->viewport(), Qt::LeftButton, {}, zoneVide(vue("tvStation")));
 
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionStation} : QStringList{});
+        EXPECT_EQ(script.details, c.enAttente ? QStringList{"Groupe : 1 ajout, 0 retrait"} : QStringList{});
         EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(serveur::details(20), (QList<qint64>{2}));
         EXPECT_EQ(affichee(), c.affichee);
@@ -890,6 +1019,7 @@ TEST_F(Fenetre, QuitterEtFermer)
         }
         EXPECT_EQ(attachementsDesAutres(), attachements - 1);
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionQuitter} : QStringList{});
+        EXPECT_EQ(script.details, c.enAttente ? QStringList{"Groupe : 1 ajout, 0 retrait"} : QStringList{});
         EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(script.erreurs.size(), c.echec ? 1 : 0);
         if (c.echec) {
@@ -1004,7 +1134,7 @@ TEST_F(Fenetre, LibellesLatin1AffichesTelsQuels)
 class Repondeur {
 public:
     struct Vu {
-        QString titre, texte;
+        QString titre, texte, informatif;
         QStringList boutons;
     };
 
@@ -1022,7 +1152,7 @@ private:
         if (!boite || !boite->isVisible() || boite->property("vu").toBool())
             return;
         boite->setProperty("vu", true);
-        Vu vu{boite->windowTitle(), boite->text(), {}};
+        Vu vu{boite->windowTitle(), boite->text(), boite->informativeText(), {}};
         EXPECT_EQ(boite->textFormat(), Qt::PlainText) << vu.texte.toStdString();
         for (QAbstractButton* b : boite->buttons())
             vu.boutons << b->text();
@@ -1079,6 +1209,8 @@ TEST_F(Fenetre, BoitesDeDialogue)
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(vus[i].titre, QStringLiteral("Confirmer"));
         EXPECT_EQ(vus[i].texte, i == 0 ? questionMenu : i < 4 ? questionValider : questionQuitter);
+        // What a "Oui" writes, below the questions that save.
+        EXPECT_EQ(vus[i].informatif, i == 0 ? QString() : QStringLiteral("Secteur : 1 ajout, 0 retrait"));
         EXPECT_EQ(vus[i].boutons, (QStringList{"&Non", "&Oui"}));
     }
     EXPECT_EQ(vus[5].titre, QStringLiteral("Erreur"));

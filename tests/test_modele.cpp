@@ -373,3 +373,146 @@ TEST(DeplacerAffichees, CommeNDeplacementsUnParUn)
         }
     }
 }
+
+namespace {
+
+// A list as the operator sees it and as a save reads it: every entry with its
+// tag, the rows shown and the selected entry.
+QString photo(const TListe& liste)
+{
+    QStringList entrees;
+    for (int i = 0; i < liste.taille(); ++i)
+        entrees << QStringLiteral("%1#%2").arg(liste.entree(i).texte).arg(liste.entree(i).tag);
+    return entrees.join(',') + " | " + montrees(liste).join(',') + " | " + selectionnee(liste);
+}
+
+}  // namespace
+
+// An undo puts the entries back at their places in their list, with the
+// selection they had, in one change of each list; a redo is the move again.
+TEST(Annulation, RemetChaqueEntreeASaPlace)
+{
+    const struct {
+        const char* nom;
+        bool depuisUtil;
+        const char* rechercheSource;
+        const char* rechercheCible;
+        int selection;  // shown row of the source
+        bool toutes;    // every entry shown, at once
+        QStringList annonces;  // by the source then the target, at the undo
+    } cas[] = {
+        {"du milieu", false, "", "", 3, false, {"+3,3", "-2,2"}},
+        {"du bout d'une liste filtrée", false, "caf", "", 2, false, {"+2,2", "-2,2"}},
+        {"le dernier d'Utilisé", true, "", "", 1, false, {"+1,1", "-7,7"}},
+        {"toutes, sans recherche", false, "", "", 4, true, {"+0,6", "-2,8"}},
+        {"toutes, recherches des deux côtés", false, "caf", "e", 1, true, {"+0,2", "-2,4"}},
+        // Entries the target's find hides leave it unannounced.
+        {"toutes d'Utilisé, recherche", true, "e", "c", 0, true, {"+0,1"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        TAffectation a;
+        TCategorieDonnees& cat = a.categorie(TCategorie::Article);
+        remplir(cat.dispo, produits);
+        for (const char* t : {"Thé noir", "Eau plate"})
+            cat.util.ajouter({QString::fromUtf8(t), int(produits.size() + cat.util.taille())});
+        TListe& source = c.depuisUtil ? cat.util : cat.dispo;
+        TListe& cible = c.depuisUtil ? cat.dispo : cat.util;
+        source.rechercher(QString::fromUtf8(c.rechercheSource));
+        cible.rechercher(QString::fromUtf8(c.rechercheCible));
+        source.selectionnerAffichee(c.selection);
+        cible.selectionnerAffichee(0);
+        const QString sourceAvant = photo(source), cibleAvant = photo(cible);
+
+        c.toutes ? a.DeplacerAffichees(source, cible) : a.DeplacerElement(source, cible);
+        const QString sourceApres = photo(source), cibleApres = photo(cible);
+        ASSERT_NE(sourceApres, sourceAvant);
+
+        // Only a load clears the flag; an undo is a move like any other.
+        a.bStationModifiee = false;
+        Changements annoncesSource(source), annoncesCible(cible);
+        a.annulations.undo();
+        EXPECT_EQ(photo(source), sourceAvant);
+        EXPECT_EQ(photo(cible), cibleAvant);
+        EXPECT_EQ(annoncesSource.vus + annoncesCible.vus, c.annonces);
+        EXPECT_TRUE(a.bStationModifiee);
+
+        a.bStationModifiee = false;
+        a.annulations.redo();
+        EXPECT_EQ(photo(source), sourceApres);
+        EXPECT_EQ(photo(cible), cibleApres);
+        EXPECT_TRUE(a.bStationModifiee);
+        a.annulations.undo();
+        EXPECT_EQ(photo(source), sourceAvant);
+    }
+}
+
+// Moves both ways, single and in bulk, under finds: undone one by one back to
+// the start, each undo gives the lists as they were before its move, with its
+// entry selected in its source; redone, each as they were after it.
+TEST(Annulation, PlusieursNiveaux)
+{
+    TAffectation a;
+    TCategorieDonnees& cat = a.categorie(TCategorie::Filtre);
+    QStringList libelles;
+    for (int i = 0; i < 30; ++i)
+        libelles << QStringLiteral("%1 %2").arg(i % 3 ? "Café" : "Thé").arg(i);
+    remplir(cat.dispo, libelles);
+    cat.dispo.rechercher(QStringLiteral("1"));
+    cat.util.rechercher(QStringLiteral("café"));
+    TListe* const d = &cat.dispo;
+    TListe* const u = &cat.util;
+    const struct {
+        TListe* source;
+        TListe* cible;
+        int selection;  // shown row; -1 for every entry shown
+    } deplacements[] = {
+        {d, u, 2}, {d, u, 0}, {u, d, 1}, {d, u, -1}, {u, d, 2}, {u, d, -1}, {d, u, 4},
+    };
+    // The entries and the rows shown; each undo checks its own selection.
+    const auto etat = [&] {
+        return textes(cat.dispo).join(',') + " | " + montrees(cat.dispo).join(',') + " || " +
+               textes(cat.util).join(',') + " | " + montrees(cat.util).join(',');
+    };
+    QStringList avant, apres, selections;
+    for (const auto& m : deplacements) {
+        m.source->selectionnerAffichee(m.selection < 0 ? 0 : m.selection);
+        avant << etat();
+        selections << selectionnee(*m.source);
+        m.selection < 0 ? a.DeplacerAffichees(*m.source, *m.cible) : a.DeplacerElement(*m.source, *m.cible);
+        apres << etat();
+        ASSERT_NE(apres.last(), avant.last());
+    }
+    for (qsizetype i = std::size(deplacements) - 1; i >= 0; --i) {
+        a.annulations.undo();
+        ASSERT_EQ(etat(), avant.at(i)) << "annulation " << i;
+        EXPECT_EQ(selectionnee(*deplacements[i].source), selections.at(i)) << "annulation " << i;
+    }
+    EXPECT_FALSE(a.annulations.canUndo());
+    for (qsizetype i = 0; i < qsizetype(std::size(deplacements)); ++i) {
+        a.annulations.redo();
+        ASSERT_EQ(etat(), apres.at(i)) << "rétablissement " << i;
+    }
+    EXPECT_FALSE(a.annulations.canRedo());
+}
+
+TEST(Difference, DetailParPage)
+{
+    const auto changements = [](int ajouts, int retraits) {
+        return TChangements{QList<qint64>(retraits, 1), QList<qint64>(ajouts, 2)};
+    };
+    const struct {
+        TChangements secteur, groupe, article, filtre;
+        const char* detail;
+    } cas[] = {
+        {changements(2, 1), {}, {}, {}, "Secteur : 2 ajouts, 1 retrait"},
+        {{}, {}, changements(0, 3), changements(1, 0), "Article : 0 ajout, 3 retraits\nFiltre : 1 ajout, 0 retrait"},
+        {changements(1, 1), changements(100000, 2), {}, {}, "Secteur : 1 ajout, 1 retrait\nGroupe : 100000 ajouts, 2 retraits"},
+        {{}, {}, {}, {}, "Aucun changement à enregistrer."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.detail);
+        const TDifference difference{{c.secteur, c.groupe, c.article, c.filtre}};
+        EXPECT_EQ(detailChangements(difference), QString::fromUtf8(c.detail));
+    }
+}

@@ -74,7 +74,11 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
         {"shift+Tab", {"Secteur page tab list."}},
         {"shift+Tab", {"Stations.", "table with 2 rows 1 column", "Accueil."}},
         {"shift+Tab", {"Valider push button."}},
-        {"Return", {"alert Confirmer.", "Etes-vous sûr(e) de vouloir valider cette configuration ?", "Oui push button."}},
+        // What a "Oui" writes, spoken with the question.
+        {"Return",
+         {"alert Confirmer.",
+          "Etes-vous sûr(e) de vouloir valider cette configuration ? Secteur : 1 ajout, 0 retrait.",
+          "Oui push button."}},
         {"n", {"Configuration.", "Valider push button."}},
     };
     ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));

@@ -9,10 +9,11 @@ namespace {
 // The button texts are set here so that they never depend on a translation.
 // Texts are shown as they are: a station name or a server's message that
 // looks like markup is not markup.
-bool confirmer(QWidget* fenetre, const QString& question)
+bool confirmer(QWidget* fenetre, const QString& question, const QString& details)
 {
     QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmer"), question, QMessageBox::NoButton, fenetre);
     boite.setTextFormat(Qt::PlainText);
+    boite.setInformativeText(details);
     QPushButton* oui = boite.addButton(QStringLiteral("&Oui"), QMessageBox::YesRole);
     QPushButton* non = boite.addButton(QStringLiteral("&Non"), QMessageBox::NoRole);
     boite.setDefaultButton(oui);

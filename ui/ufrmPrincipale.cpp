@@ -3,6 +3,7 @@
 #include "db/Diffusion.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
+#include "model/Deplacement.h"
 #include "ui/Controles.h"
 #include "ui/DialogueCopie.h"
 #include "ui/Geometrie.h"
@@ -21,6 +22,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -154,6 +156,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     auto* remplissage = new QVBoxLayout(panel3);
     remplissage->setContentsMargins(0, 0, 0, 0);
     remplissage->addWidget(pc001);
+    creerAnnulation();
     for (TCategorieDonnees& cat : m_pda.donnees.categories())
         construirePage(cat);
 
@@ -249,6 +252,55 @@ void TfrmPrincipale::lierListe(TListeVue* vue, TListe& source, TListe& cible, bo
         // Return takes it at once, and a screen reader reads it.
         menu->setActiveAction(nombre > 0 ? action : nullptr);
     });
+    lierAnnulation(vue, menu);
+}
+
+void TfrmPrincipale::creerAnnulation()
+{
+    const QUndoStack& pile = m_pda.donnees.annulations;
+    mnuAnnuler = new QAction(QStringLiteral("Annuler le déplacement"), this);
+    mnuAnnuler->setObjectName(QStringLiteral("mnuAnnuler"));
+    mnuAnnuler->setShortcut(QKeySequence::Undo);
+    mnuRetablir = new QAction(QStringLiteral("Rétablir le déplacement"), this);
+    mnuRetablir->setObjectName(QStringLiteral("mnuRetablir"));
+    mnuRetablir->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* action : {mnuAnnuler, mnuRetablir}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setEnabled(false);
+    }
+    connect(&pile, &QUndoStack::canUndoChanged, mnuAnnuler, &QAction::setEnabled);
+    connect(&pile, &QUndoStack::canRedoChanged, mnuRetablir, &QAction::setEnabled);
+    connect(mnuAnnuler, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(false); }); });
+    connect(mnuRetablir, &QAction::triggered, this, [this] { executer([this] { annulerOuRetablir(true); }); });
+}
+
+void TfrmPrincipale::lierAnnulation(TListeVue* vue, QMenu* menu)
+{
+    vue->addAction(mnuAnnuler);
+    vue->addAction(mnuRetablir);
+    menu->addSeparator();
+    menu->addAction(mnuAnnuler);
+    menu->addAction(mnuRetablir);
+}
+
+void TfrmPrincipale::annulerOuRetablir(bool retablir)
+{
+    QUndoStack& pile = m_pda.donnees.annulations;
+    if (retablir ? !pile.canRedo() : !pile.canUndo())
+        return;
+    const auto* deplacement = static_cast<const TDeplacement*>(pile.command(pile.index() - (retablir ? 0 : 1)));
+    retablir ? pile.redo() : pile.undo();
+    // Its list has the entry selected; on another page, it takes the focus
+    // that the hidden page's list had.
+    const QList<TListeVue*> vues = pc001->findChildren<TListeVue*>();
+    TListeVue* vue = *std::find_if(vues.cbegin(), vues.cend(),
+                                   [&](const TListeVue* v) { return v->model() == &deplacement->source(); });
+    const int page = pc001->indexOf(vue->parentWidget());
+    if (page != pc001->currentIndex()) {
+        pc001->setCurrentIndex(page);
+        vue->setFocus(Qt::OtherFocusReason);
+    }
+    vue->scrollTo(vue->currentIndex());
 }
 
 void TfrmPrincipale::FormCreate()
@@ -262,7 +314,7 @@ void TfrmPrincipale::FormCreate()
 
 void TfrmPrincipale::tvStationClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
         enregistrer(false);
     CurseurAttente attente;
     m_pda.ChargerConfiguration();
@@ -270,13 +322,13 @@ void TfrmPrincipale::tvStationClick()
 
 void TfrmPrincipale::btnValiderClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionValider))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionValider))
         enregistrer(false);
 }
 
 void TfrmPrincipale::btnQuitterClick()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
         enregistrer(true);
     m_interactions.terminer();
 }
@@ -295,7 +347,7 @@ void TfrmPrincipale::closeEvent(QCloseEvent* event)
 
 void TfrmPrincipale::FormClose()
 {
-    if (m_pda.donnees.bStationModifiee && demander(questionQuitter))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
         enregistrer(true);
     CurseurAttente attente;
     m_pda.dbZelvor.fermer();
@@ -340,7 +392,7 @@ void TfrmPrincipale::mnuCopierVersClick()
     if (m_ligneMenu < 0 || m_ligneMenu >= stations.size())
         return;
     const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, stations[m_ligneMenu].Libelle};
-    if (m_pda.donnees.bStationModifiee && demander(questionStation))
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
         enregistrer(false);
     QList<TConfigurationStation> autres;
     for (const TEnr_Data& e : stations)
@@ -483,12 +535,17 @@ void TfrmPrincipale::montrerConfigurationAffichee()
 // Once a signal has come the program is ending: nothing more is asked, so
 // nothing more is saved, and the failures of the interrupted database calls
 // are not shown.
-bool TfrmPrincipale::demander(const QString& question)
+bool TfrmPrincipale::demander(const QString& question, const QString& details)
 {
     if (TSignauxArret::recu())
         return false;
     CurseurNormal normal;
-    return m_interactions.confirmer(this, question);
+    return m_interactions.confirmer(this, question, details);
+}
+
+bool TfrmPrincipale::demanderEnregistrement(const QString& question)
+{
+    return demander(question, detailChangements(m_pda.donnees.difference()));
 }
 
 void TfrmPrincipale::afficherErreur(const QString& texte)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -35,6 +36,13 @@ private:
     void construirePage(TCategorieDonnees& cat);
     // Double-click, keys and context menu of an item list; ajout for "Disponible".
     void lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout);
+    // Undo and redo of the moves: Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the item
+    // lists (their find fields keep those keys for their text) and entries of
+    // their menus.
+    void creerAnnulation();
+    void lierAnnulation(TListeVue* vue, QMenu* menu);
+    // Shows the page of the move taken back or done again, and its entry.
+    void annulerOuRetablir(bool retablir);
 
     void FormCreate();
     void FormClose();
@@ -65,7 +73,9 @@ private:
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
-    bool demander(const QString& question);
+    bool demander(const QString& question, const QString& details = {});
+    // A question whose "Oui" saves, with what the save writes below it.
+    bool demanderEnregistrement(const QString& question);
     void afficherErreur(const QString& texte);
 
     TInteractions m_interactions;
@@ -77,5 +87,7 @@ private:
     bool m_occupee = false;                        // while a save or a copy runs, error and reload included
     TListeVue* tvStation = nullptr;
     QMenu* mnuStation = nullptr;
+    QAction* mnuAnnuler = nullptr;
+    QAction* mnuRetablir = nullptr;
     int m_ligneMenu = -1;  // the station entry the menu was opened on
 };
