@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -306,6 +307,70 @@ void ClientBrut::ecrire(const QStringList& instructions, const Ecriture& ecritur
         }
         throw;
     }
+}
+
+qint64 ClientBrut::lire(const QStringList& requetes)
+{
+    using namespace Firebird;
+    const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                 isc_tpb_wait};
+    ITransaction* t = appeler(m_master, [&](auto s) { return m_attachement->startTransaction(s, sizeof tpb, tpb); });
+    qint64 lignes = 0;
+    qint64 somme = 0;  // keeps the reads from being optimised away
+    try {
+        for (const QString& sql : requetes) {
+            const QByteArray texte = sql.toLatin1();
+            appeler(m_master, [&](auto s) {
+                IStatement* i = m_attachement->prepare(s, t, 0, texte.constData(), SQL_DIALECT_V6,
+                                                       IStatement::PREPARE_PREFETCH_METADATA);
+                IMessageMetadata* sortie = i->getOutputMetadata(s);
+                struct Colonne {
+                    unsigned type, decalage, nul, longueur;
+                };
+                std::vector<Colonne> colonnes(sortie->getCount(s));
+                for (unsigned c = 0; c < colonnes.size(); ++c)
+                    colonnes[c] = {sortie->getType(s, c) & ~1u, sortie->getOffset(s, c), sortie->getNullOffset(s, c),
+                                   sortie->getLength(s, c)};
+                std::vector<unsigned char> tampon(sortie->getMessageLength(s));
+                const unsigned char* m = tampon.data();
+                IResultSet* r = i->openCursor(s, t, nullptr, nullptr, sortie, 0);
+                while (r->fetchNext(s, tampon.data()) == IStatus::RESULT_OK) {
+                    ++lignes;
+                    for (const Colonne& c : colonnes) {
+                        short nul;
+                        std::memcpy(&nul, m + c.nul, sizeof nul);
+                        if (nul)
+                            continue;
+                        if (c.type == SQL_VARYING) {
+                            unsigned short longueur;
+                            std::memcpy(&longueur, m + c.decalage, sizeof longueur);
+                            somme += QString::fromLatin1(reinterpret_cast<const char*>(m + c.decalage + 2), longueur)
+                                         .size();
+                        } else if (c.type == SQL_TEXT) {
+                            somme += QString::fromLatin1(reinterpret_cast<const char*>(m + c.decalage), c.longueur)
+                                         .size();
+                        } else {
+                            qint64 entier = 0;
+                            std::memcpy(&entier, m + c.decalage, std::min<unsigned>(c.longueur, sizeof entier));
+                            somme += entier;
+                        }
+                    }
+                }
+                r->close(s);
+                sortie->release();
+                i->free(s);
+            });
+        }
+        appeler(m_master, [&](auto s) { t->commit(s); });
+    } catch (...) {
+        try {
+            appeler(m_master, [&](auto s) { t->rollback(s); });
+        } catch (const std::exception&) {
+            t->release();
+        }
+        throw;
+    }
+    return lignes + (somme == -1);
 }
 
 const std::vector<ClientBrut::Ecriture> ecrituresBrutes{

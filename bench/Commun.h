@@ -129,6 +129,10 @@ public:
     ClientBrut& operator=(const ClientBrut&) = delete;
 
     void ecrire(const QStringList& instructions, const Ecriture& ecriture);
+    // The queries in one read-only transaction, as a read of the program's:
+    // each prepared, every row fetched into the statement's own message and
+    // each column read (a text into a QString), then freed. Returns the rows.
+    qint64 lire(const QStringList& requetes);
 
 private:
     QLibrary m_bibliotheque;

@@ -12,6 +12,7 @@
 // Runs offscreen (QT_QPA_PLATFORM=offscreen); scripts/bench.sh does all of it.
 
 #include "Commun.h"
+#include "Listes.h"
 
 #include "demarrage/Demarrage.h"
 #include "soutien/Bureau.h"
@@ -24,7 +25,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QWindow>
@@ -61,21 +61,6 @@ struct Reponses {
     }
 };
 
-// Counts the paint events a widget receives.
-class Peintures : public QObject {
-public:
-    explicit Peintures(QWidget* w) { w->installEventFilter(this); }
-    int nombre = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint)
-            ++nombre;
-        return false;
-    }
-};
-
 // Errors of the layers below the window end the benchmark.
 [[noreturn]] void refuser(const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); }
 
@@ -105,24 +90,6 @@ void verifierAffichee(const TfrmPrincipale& f, const Reponses& r, qint64 idPDAC)
     r.verifier();
     if (f.configuration().configurationAffichee() != idPDAC)
         throw std::runtime_error("le clic n'a pas chargé la configuration voulue");
-}
-
-// One timed action of a round, and what runs untimed after it (checks, clean-up).
-struct Action {
-    Mesures* mesures;
-    std::function<void()> mesuree;
-    std::function<void()> apres = {};
-};
-
-// The actions in turn, essais rounds after a warm-up one, so that each sees the same machine.
-void alterner(const Banc& banc, int essais, const std::vector<Action>& actions)
-{
-    for (int i = 0; i <= essais; ++i)
-        for (const Action& a : actions) {
-            banc.mesurer(*a.mesures, i == 0, a.mesuree);
-            if (a.apres)
-                a.apres();
-        }
 }
 
 // A click on the configuration in the station list until the window is drawn
@@ -449,239 +416,12 @@ ParolesOrca mesurerOrca(const Banc& serveur, const soutien::Bureau& bureau, fb::
     return p;
 }
 
-struct Deplacements {
-    QString nom;
-    Serie mur, cpu;  // µs
-    int repeints = 0;
-};
-
-// Clicks on the add picture of the article page with the selection at each
-// position of the entries "Disponible" shows, the entry brought into view
-// first; each click is timed with the events it leaves, which repaint the views.
+// Clicks on the add picture of the article page.
 std::vector<Deplacements> deplacerParLaFenetre(TfrmPrincipale& f, const QString& configuration)
 {
-    auto* vueDispo = controle<TListeVue>(f, "tvArticleDispo");
-    TListe& dispo = modele(vueDispo);
-    TListe& util = modele(controle<TListeVue>(f, "tvArticleUtil"));
-    auto* ajouter = controle<QAbstractButton>(f, "btnArticle_Ajouter_Un");
-    Peintures peintures(vueDispo->viewport());
-    std::vector<Deplacements> resultats;
-    for (const Position& p : positions) {
-        Deplacements d{QStringLiteral("%1, ligne %2").arg(configuration, p.nom), {}, {}, 0};
-        for (int i = 0; i < deplacementsParPosition; ++i) {
-            const int k = p.ligne(dispo.affichees());
-            dispo.selectionnerAffichee(k);
-            vueDispo->scrollTo(dispo.index(k));
-            QCoreApplication::processEvents();
-            const int avantDispo = dispo.taille();
-            const int avantUtil = util.taille();
-            const int peintes = peintures.nombre;
-            const double cpu = cpuFil();
-            d.mur.ajouter(1000 * chronometrer([&] {
-                QTest::mouseClick(ajouter, Qt::LeftButton);
-                QCoreApplication::processEvents();
-            }));
-            d.cpu.ajouter(cpuFil() - cpu);
-            if (dispo.taille() != avantDispo - 1 || util.taille() != avantUtil + 1)
-                throw std::runtime_error("le clic n'a pas déplacé l'entrée");
-            d.repeints += peintures.nombre > peintes;
-        }
-        resultats.push_back(d);
-    }
-    return resultats;
-}
-
-// Opens the find of a list and gives it a text, as typing it would.
-void rechercher(TListeVue* vue, const QString& texte)
-{
-    vue->ouvrirRecherche();
-    vue->champRecherche()->setText(texte);
-    QCoreApplication::processEvents();
-}
-
-int trouves(const TListe& liste, const QString& texte)
-{
-    const TRecherche recherche(texte);
-    int n = 0;
-    for (int ligne = 0; ligne < liste.taille(); ++ligne)
-        n += recherche.trouveDans(liste.entree(ligne).texte);
-    return n;
-}
-
-struct Frappe {
-    QString nom;
-    Mesures mesures;
-    int affichees = 0;
-};
-
-struct Frappes {
-    int entrees = 0;
-    std::vector<Frappe> frappes;
-    Mesures balayage, qtSansCasse, repeint;
-
-    double pire() const
-    {
-        double p = 0;
-        for (const Frappe& f : frappes)
-            p = std::max(p, f.mesures.temps.mediane());
-        return p;
-    }
-    const Frappe& relecture() const { return frappes.at(5); }
-};
-
-// Keystrokes in the find field of "Disponible" on the article page, each until
-// the list is repainted: "crème" letter by letter (the first letter reads every
-// label, the next ones what the text before showed), Backspace (every label
-// again) and Escape (everything shown). Next to, in the same rounds: a bare scan
-// of the same labels by the same matcher, Qt's own search without case over
-// them, and a repaint of the list with nothing changed.
-Frappes mesurerFrappes(const Banc& banc, TfrmPrincipale& f, int essais)
-{
-    auto* vue = controle<TListeVue>(f, "tvArticleDispo");
-    TListe& liste = modele(vue);
-    QLineEdit* champ = vue->champRecherche();
-    auto peintures = std::make_shared<Peintures>(vue->viewport());
-    const struct {
-        const char* nom;
-        std::function<void()> frapper;
-        const char* texte;  // in the field afterwards
-    } touches[] = {
-        {"« c » (tous les libellés lus)", [=] { QTest::keyClicks(champ, QStringLiteral("c")); }, "c"},
-        {"« r »", [=] { QTest::keyClicks(champ, QStringLiteral("r")); }, "cr"},
-        {"« è »", [=] { QTest::sendKeyEvent(QTest::Click, champ, Qt::Key_Egrave, QStringLiteral("è"), {}); }, "crè"},
-        {"« m »", [=] { QTest::keyClicks(champ, QStringLiteral("m")); }, "crèm"},
-        {"« e »", [=] { QTest::keyClicks(champ, QStringLiteral("e")); }, "crème"},
-        {"retour arrière (tous relus)", [=] { QTest::keyClick(champ, Qt::Key_Backspace); }, "crèm"},
-        {"Échap (tout affiché)", [=] { QTest::keyClick(champ, Qt::Key_Escape); }, ""},
-    };
-    Frappes r;
-    r.entrees = liste.taille();
-    r.frappes.resize(std::size(touches));
-    std::vector<Action> actions;
-    for (size_t i = 0; i < std::size(touches); ++i) {
-        const QString texte = QString::fromUtf8(touches[i].texte);
-        Frappe* frappe = &r.frappes[i];
-        frappe->nom = QString::fromUtf8(touches[i].nom);
-        frappe->affichees = texte.isEmpty() ? liste.taille() : trouves(liste, texte);
-        actions.push_back({&frappe->mesures,
-                           [&, i] {
-                               touches[i].frapper();
-                               QCoreApplication::processEvents();
-                           },
-                           [&, frappe, vue, champ, peintures, texte] {
-                               if (champ->text() != texte || liste.affichees() != frappe->affichees)
-                                   throw std::runtime_error("la frappe n'a pas montré ce que montre la recherche");
-                               if (peintures->nombre == 0)
-                                   throw std::runtime_error("la liste n'a pas été repeinte après la frappe");
-                               peintures->nombre = 0;
-                               if (texte.isEmpty())
-                                   vue->ouvrirRecherche();
-                           }});
-    }
-    int compte = 0;
-    const QString texte = QStringLiteral("crèm");
-    actions.push_back({&r.balayage, [&] {
-                           const TRecherche recherche(texte);
-                           compte = 0;
-                           for (int ligne = 0; ligne < liste.taille(); ++ligne)
-                               compte += recherche.trouveDans(liste.entree(ligne).texte);
-                       }});
-    actions.push_back({&r.qtSansCasse, [&] {
-                           compte = 0;
-                           for (int ligne = 0; ligne < liste.taille(); ++ligne)
-                               compte += liste.entree(ligne).texte.contains(texte, Qt::CaseInsensitive);
-                       }});
-    actions.push_back({&r.repeint, [vue] { vue->viewport()->repaint(); }});
-    vue->ouvrirRecherche();
-    alterner(banc, essais, actions);
-    vue->fermerRecherche();
-    if (compte < 0)
-        throw std::runtime_error("balayage impossible");
-    return r;
-}
-
-struct EnBloc {
-    QString nom;
-    Mesures mesures;
-};
-
-struct EnBlocs {
-    int entrees = 0;
-    std::vector<EnBloc> deplacements;
-    Mesures repeint, copie;
-
-    double pire() const
-    {
-        double p = 0;
-        for (const EnBloc& d : deplacements)
-            p = std::max(p, d.mesures.temps.mediane());
-        return p;
-    }
-};
-
-// Every entry shown moved at once from the keyboard, each until both lists are
-// repainted ("Oui" to the question): Ctrl+Shift+Right on "Disponible", then
-// Ctrl+Shift+Left on "Utilisé", without a find, then with finds that show
-// them all ("e"). Next to: a repaint of both lists with nothing changed, and a
-// bare copy of the labels moved into a list of Qt's.
-EnBlocs mesurerEnBloc(const Banc& banc, TfrmPrincipale& f, int essais)
-{
-    auto* vueDispo = controle<TListeVue>(f, "tvArticleDispo");
-    auto* vueUtil = controle<TListeVue>(f, "tvArticleUtil");
-    TListe& dispo = modele(vueDispo);
-    TListe& util = modele(vueUtil);
-    auto peinturesDispo = std::make_shared<Peintures>(vueDispo->viewport());
-    auto peinturesUtil = std::make_shared<Peintures>(vueUtil->viewport());
-    EnBlocs r;
-    r.entrees = dispo.taille() + util.taille();
-    r.deplacements = {{QStringLiteral("Ctrl+Maj+Droite, sans recherche"), {}},
-                      {QStringLiteral("Ctrl+Maj+Gauche, sans recherche"), {}},
-                      {QStringLiteral("Ctrl+Maj+Droite, recherche « e » (toutes affichées)"), {}},
-                      {QStringLiteral("Ctrl+Maj+Gauche, recherche « e » (toutes affichées)"), {}}};
-    const int total = r.entrees;
-    // Where every entry must stand after each move, and the finds it leaves for the next.
-    const auto verifier = [=](TListe* pleine, TListe* vide, std::function<void()> ensuite) {
-        return [=] {
-            if (pleine->taille() != total || vide->taille() != 0)
-                throw std::runtime_error("le déplacement en bloc n'a pas déplacé toutes les entrées");
-            if (peinturesDispo->nombre == 0 || peinturesUtil->nombre == 0)
-                throw std::runtime_error("les listes n'ont pas été repeintes après le déplacement en bloc");
-            peinturesDispo->nombre = peinturesUtil->nombre = 0;
-            ensuite();
-        };
-    };
-    const auto touche = [](TListeVue* vue, Qt::Key cle) {
-        return [=] {
-            QTest::keyClick(vue, cle, Qt::ControlModifier | Qt::ShiftModifier);
-            QCoreApplication::processEvents();
-        };
-    };
-    const auto rechercheE = [=] {
-        rechercher(vueDispo, QStringLiteral("e"));
-        rechercher(vueUtil, QStringLiteral("e"));
-    };
-    const auto sansRecherche = [=] {
-        vueDispo->fermerRecherche();
-        vueUtil->fermerRecherche();
-    };
-    QStringList copie;
-    alterner(banc, essais,
-             {{&r.deplacements[0].mesures, touche(vueDispo, Qt::Key_Right), verifier(&util, &dispo, [] {})},
-              {&r.deplacements[1].mesures, touche(vueUtil, Qt::Key_Left), verifier(&dispo, &util, rechercheE)},
-              {&r.deplacements[2].mesures, touche(vueDispo, Qt::Key_Right), verifier(&util, &dispo, [] {})},
-              {&r.deplacements[3].mesures, touche(vueUtil, Qt::Key_Left), verifier(&dispo, &util, sansRecherche)},
-              {&r.repeint,
-               [=] {
-                   vueDispo->viewport()->repaint();
-                   vueUtil->viewport()->repaint();
-               }},
-              {&r.copie, [&] {
-                   copie.clear();
-                   copie.reserve(dispo.taille());
-                   for (int ligne = 0; ligne < dispo.taille(); ++ligne)
-                       copie.append(dispo.entree(ligne).texte);
-               }}});
-    return r;
+    return deplacerParClics(controle<TListeVue>(f, "tvArticleDispo"), controle<TListeVue>(f, "tvArticleUtil"),
+                            controle<QAbstractButton>(f, "btnArticle_Ajouter_Un"), configuration,
+                            deplacementsParPosition);
 }
 
 // Ctrl+Z on "Utilisé" taking back a move of every entry shown (Ctrl+Shift+Right
@@ -876,37 +616,6 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
     return o;
 }
 
-void ecrireDeplacements(const std::vector<Deplacements>& deplacements)
-{
-    ecrire(QStringLiteral("%1%2%3%4%5%6%7  unité")
-               .arg(QString(largeurNom, ' '), QStringLiteral("médiane").rightJustified(10),
-                    QStringLiteral("99e cent.").rightJustified(10), QStringLiteral("max").rightJustified(10),
-                    QStringLiteral("CPU méd.").rightJustified(10), QStringLiteral("CPU max").rightJustified(10),
-                    QStringLiteral("repeints").rightJustified(10)));
-    for (const Deplacements& d : deplacements)
-        ecrire((QStringLiteral("  ") + d.nom).leftJustified(largeurNom) + nombre(d.mur.mediane()) +
-               nombre(d.mur.quantile(0.99)) + nombre(d.mur.max()) + nombre(d.cpu.mediane()) + nombre(d.cpu.max()) +
-               QString::number(d.repeints).rightJustified(10) + QStringLiteral("  µs"));
-}
-
-// Median of the ratios of the runs of a round: the actions of a round run one
-// after the other, so each ratio sees one state of a busy machine.
-double rapportApparie(const Mesures& a, const Mesures& b)
-{
-    Serie rapports;
-    for (size_t i = 0; i < a.temps.valeurs.size(); ++i)
-        rapports.ajouter(a.temps.valeurs[i] / b.temps.valeurs[i]);
-    return rapports.mediane();
-}
-
-// The offscreen platform warns at each window shown that it passes no size hints on: noise here.
-QtMessageHandler gestionnaireQt = nullptr;
-void filtrerMessages(QtMsgType type, const QMessageLogContext& contexte, const QString& message)
-{
-    if (message != QLatin1String("This plugin does not support propagateSizeHints()") && gestionnaireQt)
-        gestionnaireQt(type, contexte, message);
-}
-
 int executerBanc(const Banc& banc, const Banc& banc2)
 {
     auto pda = std::make_unique<TConfigurationPda>(refuser);
@@ -943,8 +652,10 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     const std::vector<Deplacements> deplacementsRecherche = deplacerParLaFenetre(
         *fenetre, QStringLiteral("1re, recherches « e » et « crème » (%1)").arg(tailles(*fenetre)));
     cliquerStation(*fenetre, reponses, premiere);
-    const Frappes frappes = mesurerFrappes(banc, *fenetre, banc.essais);
-    const EnBlocs enBloc = mesurerEnBloc(banc, *fenetre, banc.essais);
+    const Frappes frappes = mesurerFrappes(banc, controle<TListeVue>(*fenetre, "tvArticleDispo"), banc.essais);
+    const EnBlocs enBloc = mesurerEnBloc(banc, controle<TListeVue>(*fenetre, "tvArticleDispo"),
+                                         controle<TListeVue>(*fenetre, "tvArticleUtil"), QStringLiteral("e"),
+                                         banc.essais);
     const Annulations annulations = mesurerAnnulations(banc, *fenetre, banc.essais);
     fenetre.reset();
 
@@ -986,7 +697,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     const Chargements chargements2 = mesurerChargements(banc2, *fenetre2, reponses2, *pda2, false);
     pda2.reset();
     cliquerStation(*fenetre2, reponses2, premiere2);
-    const Frappes frappes2 = mesurerFrappes(banc2, *fenetre2, banc2.essais);
+    const Frappes frappes2 = mesurerFrappes(banc2, controle<TListeVue>(*fenetre2, "tvArticleDispo"), banc2.essais);
     fenetre2.reset();
 
     // Report.
@@ -1212,7 +923,7 @@ int main(int argc, char** argv)
 {
     arreterSurSignal();
     QApplication application(argc, argv);
-    gestionnaireQt = qInstallMessageHandler(filtrerMessages);
+    taireAvertissementsHorsEcran();
     const QStringList arguments = application.arguments();
     if (arguments.size() < 5 || arguments.size() > 6) {
         std::fprintf(stderr, "usage : bench_fenetre DOSSIER PORT DOSSIER2 PORT2 [ESSAIS]   (mot de passe dans "

@@ -6,10 +6,15 @@ void TUtilisationsElement::remplir()
 {
     bModifie = false;
     const QStringList noms = nomsConfigurations(configurations);
-    TListe::Remplissage non(nUtilisentPas);
-    TListe::Remplissage oui(utilisent);
-    for (int i = 0; i < configurations.size(); ++i)
-        (estUtilise(configurations.at(i).idPCDE) ? oui : non).ajouter({noms.at(i), i});
+    {
+        TListe::Remplissage non(nUtilisentPas);
+        TListe::Remplissage oui(utilisent);
+        for (int i = 0; i < configurations.size(); ++i)
+            (estUtilise(configurations.at(i).idPCDE) ? oui : non).ajouter({noms.at(i), i});
+    }
+    // Once filled: the end of a filling clears the selection.
+    nUtilisentPas.selectionner(0);
+    utilisent.selectionner(0);
 }
 
 bool TUtilisationsElement::tenue(const TEntree& entree) const

@@ -5,7 +5,8 @@
 # program's memory, Orca reading it, ten times the articles), which also needs
 # a second server on an empty database and an X server of its own (Xvfb), on
 # which it drives the real program by its keys; then bench_diffusion (export,
-# import and copy).
+# import and copy), and bench_utilisations (one article across every
+# configuration, in its dialog offscreen).
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #
@@ -24,7 +25,7 @@ cd "$RACINE"
 FB=$RACINE/scripts/fbserveur.sh
 
 cmake --preset tests >/dev/null
-cmake --build --preset tests -j2 --target bench_pda bench_fenetre bench_diffusion configuration-pda
+cmake --build --preset tests -j2 --target bench_pda bench_fenetre bench_diffusion bench_utilisations configuration-pda
 
 DOSSIER=${1:-}
 ESSAIS=${2:-7}
@@ -120,4 +121,6 @@ lancer env DISPLAY=":$(<"$TRAVAIL/affichage")" QT_QPA_PLATFORM=offscreen "${EPIN
     build/bench/bench_fenetre "$DOSSIER" "$PORT" "$DOSSIER2" "$PORT2" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
 lancer "${EPINGLE[@]}" build/bench/bench_diffusion "$DOSSIER" "$PORT" "$ESSAIS"
+echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"
+lancer env QT_QPA_PLATFORM=offscreen "${EPINGLE[@]}" build/bench/bench_utilisations "$DOSSIER" "$PORT" "$ESSAIS"
 echo "charge : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 
 #include "ui/Controles.h"
 #include "ui/DialogueCopie.h"
+#include "ui/DialogueUtilisations.h"
 #include "ui/ListeVue.h"
 #include "ui/Progression.h"
 #include "ui/ufrmPrincipale.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,9 +27,11 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -760,7 +764,7 @@ TEST_F(Fenetre, AnnulerEtRetablir)
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 6);  // then the item's configurations
     EXPECT_TRUE(actions[1]->isSeparator());
     QAction* annuler = actions[2];
     QAction* retablir = actions[3];
@@ -1602,13 +1606,14 @@ TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
 
 namespace {
 
-// Runs action once on the copy dialog when it comes up, as an operator would act on it.
-class SurDialogueCopie {
+// Runs action once on a modal dialog of that class when it comes up, as an operator would act on it.
+template <class Dialogue>
+class SurDialogue {
 public:
-    explicit SurDialogueCopie(std::function<void(TDialogueCopie&)> action) : m_action(std::move(action))
+    explicit SurDialogue(std::function<void(Dialogue&)> action) : m_action(std::move(action))
     {
         QObject::connect(&m_minuterie, &QTimer::timeout, [this] {
-            auto* dialogue = qobject_cast<TDialogueCopie*>(QApplication::activeModalWidget());
+            auto* dialogue = qobject_cast<Dialogue*>(QApplication::activeModalWidget());
             if (!dialogue || !dialogue->isVisible() || m_fait)
                 return;
             m_fait = true;
@@ -1619,10 +1624,11 @@ public:
     bool fait() const { return m_fait; }
 
 private:
-    std::function<void(TDialogueCopie&)> m_action;
+    std::function<void(Dialogue&)> m_action;
     QTimer m_minuterie;
     bool m_fait = false;
 };
+using SurDialogueCopie = SurDialogue<TDialogueCopie>;
 
 // Records the progress dialogs shown.
 class Progressions : public QObject {
@@ -1929,4 +1935,285 @@ TEST_F(CopieFenetre, ClavierRechercheEtProgression)
     // The configuration on display, a target, is shown again, selected.
     EXPECT_EQ(affichee(), 10);
     EXPECT_EQ(modele(tv).selectionnee(), ligne(10));
+}
+
+// ---------------------------------------------------------------------------
+// The configurations of one item, from the context menu of an item list.
+
+namespace {
+
+TListeVue* vueDans(TDialogueUtilisations& d, const char* nom) { return soutien::controle<TListeVue>(d, nom); }
+QString compte(TDialogueUtilisations& d) { return soutien::controle<QLabel>(d, "lblUtilisations")->text(); }
+
+}  // namespace
+
+class UtilisationsFenetre : public Fenetre {
+protected:
+    // S1 is used by Nord (10), and held for good by the second configuration
+    // of Crèmerie Est (31, a detail key of 0) and by Ouest (40, a key of -1);
+    // Sud (20) and the first of Crèmerie Est (30) do not use it.
+    void SetUp() override
+    {
+        Fenetre::SetUp();
+        serveur::executer({
+            "INSERT INTO STATION VALUES (3, 'Crèmerie Est')",
+            "INSERT INTO STATION VALUES (4, 'Ouest')",
+            "INSERT INTO PDA_CONFIGURATION VALUES (30, 3)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (31, 3)",
+            "INSERT INTO PDA_CONFIGURATION VALUES (40, 4)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (0, 31, 0, 1)",
+            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-1, 40, 0, 1)",
+        });
+    }
+
+    // Ctrl+U on that list opens the configurations of its selected item; action acts on them.
+    void utilisations(const char* liste, std::function<void(TDialogueUtilisations&)> action)
+    {
+        SurDialogue<TDialogueUtilisations> pilote(std::move(action));
+        activer();
+        TListeVue* v = vue(liste);
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_U, Qt::ControlModifier);
+        EXPECT_TRUE(pilote.fait());
+    }
+};
+
+// A move each way, a configuration held for good that stays, and Valider:
+// one question, one write, and the configuration on display shown again.
+TEST_F(UtilisationsFenetre, DeplacerPuisValider)
+{
+    serveur::executer({"INSERT INTO ARTICLE_SECTEUR VALUES (9, 'Thé & café')"});
+    ouvrir();
+    activer();
+    ASSERT_EQ(affichee(), 10);
+
+    // The menu of an item list names its selected item; "&" is no mnemonic.
+    TListeVue* dispo = vue("tvSecteurDispo");
+    dispo->setFocus();
+    modele(dispo).selectionner(textes(modele(dispo)).indexOf(QStringLiteral("Thé & café")));
+    clicDroit(dispo, centreLigne(dispo, 0));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* action = menu->actions().last();
+    EXPECT_TRUE(menu->actions().at(menu->actions().size() - 2)->isSeparator());
+    EXPECT_EQ(action->text(), QStringLiteral("Configurations de « Thé && café »…"));
+    EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    QString titre;
+    SurDialogue<TDialogueUtilisations> parLeMenu([&](TDialogueUtilisations& d) {
+        titre = d.windowTitle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // nothing moved: no question
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    EXPECT_TRUE(parLeMenu.fait());
+    EXPECT_EQ(titre, QStringLiteral("Configurations de « Thé & café » (Secteur)"));
+
+    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+        TListeVue* non = vueDans(d, "tvNUtilisentPas");
+        TListeVue* oui = vueDans(d, "tvUtilisent");
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Configurations de « S1 » (Secteur)"));
+        EXPECT_EQ(non->accessibleName(), QStringLiteral("N'utilisent pas (S1)"));
+        EXPECT_EQ(oui->accessibleName(), QStringLiteral("Utilisent (S1)"));
+        // Named and ordered as in the station list.
+        EXPECT_EQ(textes(modele(non)), (QStringList{"Sud", "Crèmerie Est (configuration 30)"}));
+        EXPECT_EQ(textes(modele(oui)), (QStringList{"Nord", "Crèmerie Est (configuration 31)", "Ouest"}));
+        EXPECT_EQ(compte(d), QStringLiteral("Utilisé par 3 configurations sur 5"));
+        EXPECT_EQ(QApplication::focusWidget(), non);
+        QStringList ordre;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ordre << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_EQ(ordre, (QStringList{"tvUtilisent", "btnValider", "btnAnnuler", "tvNUtilisentPas"}));
+
+        // Return moves Sud in; the chevron moves Nord out.
+        QTest::keyClick(non, Qt::Key_Return);
+        QTest::mouseClick(soutien::controle(d, "btnRetirer"), Qt::LeftButton);
+        EXPECT_EQ(textes(modele(non)), (QStringList{"Crèmerie Est (configuration 30)", "Nord"}));
+        EXPECT_EQ(textes(modele(oui)), (QStringList{"Crèmerie Est (configuration 31)", "Ouest", "Sud"}));
+        EXPECT_EQ(compte(d), QStringLiteral("Utilisé par 3 configurations sur 5"));
+        // Ouest stays, and one message says why.
+        modele(oui).selectionner(1);
+        QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier);
+        EXPECT_EQ(textes(modele(oui)), (QStringList{"Crèmerie Est (configuration 31)", "Ouest", "Sud"}));
+        EXPECT_EQ(script.erreurs,
+                  QStringList{"« Ouest » reste dans « Utilisent » : cette configuration tient « S1 » par une ligne "
+                              "de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime."});
+
+        script.reponses = {true};
+        QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
+    });
+    EXPECT_EQ(script.questions, QStringList{"Configurations de « S1 » (Secteur) : 1 ajouts, 1 suppressions"});
+    EXPECT_EQ(serveur::details(10), QList<qint64>{});
+    EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2}));
+    EXPECT_EQ(serveur::details(31), QList<qint64>{1});
+    EXPECT_EQ(serveur::details(40), QList<qint64>{1});
+    // Nord was on display: it shows what is now stored.
+    EXPECT_EQ(affichee(), 10);
+    EXPECT_TRUE(textes(modele(vue("tvSecteurUtil"))).isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The find, every entry shown moved at once, those held that stay, and
+// Escape and Annuler, which ask while moves are pending and write nothing.
+TEST_F(UtilisationsFenetre, RechercheToutesLesAfficheesEtAnnuler)
+{
+    ouvrir();
+    activer();
+    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+        TListeVue* non = vueDans(d, "tvNUtilisentPas");
+        TListeVue* oui = vueDans(d, "tvUtilisent");
+        QTest::keyClick(non, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(non->champRecherche(), QStringLiteral("CREME"));
+        EXPECT_EQ(montrees(modele(non)), QStringList{"Crèmerie Est (configuration 30)"});
+        non->setFocus();
+        toucheMenu();
+        QAction* action = actionDuMenu();
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("Ajouter l'entrée affichée"));
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        EXPECT_TRUE(script.questions.isEmpty());
+
+        script.reponses = {true};
+        QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(script.questions,
+                  QStringList{"Voulez-vous retirer les 4 entrées affichées de la liste « Utilisent » ?"});
+        EXPECT_EQ(textes(modele(oui)), (QStringList{"Crèmerie Est (configuration 31)", "Ouest"}));
+        EXPECT_EQ(textes(modele(non)), (QStringList{"Sud", "Nord", "Crèmerie Est (configuration 30)"}));
+        EXPECT_EQ(script.erreurs,
+                  QStringList{"2 configurations restent dans « Utilisent » : elles tiennent « S1 » par une ligne "
+                              "de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime."});
+        EXPECT_EQ(compte(d), QStringLiteral("Utilisé par 2 configurations sur 5"));
+
+        const QString question = QStringLiteral("Voulez-vous fermer sans enregistrer les déplacements ?");
+        script.questions.clear();
+        script.reponses = {false};
+        QTest::keyClick(oui, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible());
+        script.reponses = {true};
+        QTest::mouseClick(soutien::controle(d, "btnAnnuler"), Qt::LeftButton);
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(script.questions, (QStringList{question, question}));
+    });
+    for (qint64 id : {10, 31, 40})
+        EXPECT_EQ(serveur::details(id), QList<qint64>{1}) << id;
+    EXPECT_EQ(serveur::details(30), QList<qint64>{});
+}
+
+// Pending moves in the window are asked about first, as for a copy; a write
+// that leaves the configuration on display alone leaves its moves pending.
+TEST_F(UtilisationsFenetre, ChangementsEnAttenteDansLaFenetre)
+{
+    for (const bool oui : {true, false}) {
+        SCOPED_TRACE(oui ? "Oui" : "Non");
+        SetUp();
+        script = {};
+        ouvrir();
+        activer();
+        cliquer("btnSecteur_Ajouter_Un");  // S2 into 10's "Utilisé"
+        script.reponses = {oui, true};
+        utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+            TListeVue* non = vueDans(d, "tvNUtilisentPas");
+            EXPECT_EQ(selection("tvSecteurUtil"), QStringLiteral("S1"));
+            QTest::keyClick(non, Qt::Key_Right, Qt::ControlModifier);  // Sud, selected first
+            QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
+        });
+        EXPECT_EQ(script.questions,
+                  (QStringList{questionStation, "Configurations de « S1 » (Secteur) : 1 ajouts, 0 suppressions"}));
+        EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2}));
+        EXPECT_EQ(serveur::details(10), (oui ? QList<qint64>{1, 2} : QList<qint64>{1}));
+        EXPECT_EQ(modifiee(), !oui);
+        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2"}));
+        fenetre.reset();
+    }
+}
+
+// One transaction for every configuration: a lock another client commits
+// while the write waits for it fails the whole write, round trips already
+// sent included, and the error box names that configuration; the dialog stays
+// with its moves, and Valider then writes them all. More than 1,000 changes
+// show the save's progress.
+TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
+{
+    serveur::executer({"EXECUTE BLOCK AS DECLARE i INTEGER = 1; BEGIN WHILE (i <= 1001) DO BEGIN "
+                       "INSERT INTO STATION VALUES (100 + :i, 'Dépôt ' || LPAD(:i, 4, '0')); "
+                       "INSERT INTO PDA_CONFIGURATION VALUES (1000 + :i, 100 + :i); "
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (2000000 + :i, 1000 + :i, 0, 1); "
+                       "i = i + 1; END END"});
+    const auto utilisent = [] {
+        return serveur::entiers("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_TYPE = 0 AND PCDE_IDDATA = 1")
+            .value(0);
+    };
+    ASSERT_EQ(utilisent(), 1004);
+    ouvrir();
+    activer();
+
+    // Another client changes the last one's row; it commits once the write waits for it.
+    fb::Connexion tiers;
+    tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
+    fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
+    verrou.demarrer();
+    fb::Requete requete(verrou);
+    requete.definirSql(
+        fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 1 WHERE PCDE_ID = 2001001")));
+    requete.executer();
+    requete.liberer();
+    bool attendu = false;
+    std::thread liberation([&] {
+        QElapsedTimer attente;
+        attente.start();
+        while (!attendu && attente.elapsed() < 20000) {
+            attendu = serveur::entiers("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                                       "AND MON$SQL_TEXT CONTAINING 'PCDE_IDPDAC = 2001 '")
+                          .value(0) > 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(attendu ? 300 : 20));
+        }
+        verrou.valider();
+    });
+
+    // How many statements the progress dialog has shown written, while it turns the event loop.
+    Progressions progressions;
+    int ecrites = 0;
+    QTimer regard;
+    QObject::connect(&regard, &QTimer::timeout, [&] {
+        if (auto* p = fenetre->findChild<TProgression*>(); p && p->isVisible())
+            ecrites = std::max(ecrites, p->findChild<QProgressBar*>()->value());
+    });
+    regard.start(0);
+    int ecritesAvantEchec = 0;
+    qint64 apresEchec = -1;
+    QStringList nonApresEchec;
+    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+        TListeVue* non = vueDans(d, "tvNUtilisentPas");
+        TListeVue* oui = vueDans(d, "tvUtilisent");
+        QTest::keyClick(oui, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(oui->champRecherche(), QStringLiteral("depot"));
+        script.reponses = {true, true};
+        QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
+        liberation.join();
+        ecritesAvantEchec = ecrites;
+        apresEchec = utilisent();
+        nonApresEchec = textes(modele(non));
+        EXPECT_TRUE(d.isVisible());
+        script.reponses = {true};
+        QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(attendu) << "l'écriture n'a pas attendu la ligne";
+    const QString totaux = QStringLiteral("Configurations de « S1 » (Secteur) : 0 ajouts, 1001 suppressions");
+    EXPECT_EQ(script.questions,
+              (QStringList{"Voulez-vous retirer les 1001 entrées affichées de la liste « Utilisent » ?", totaux,
+                           totaux}));
+    ASSERT_EQ(script.erreurs.size(), 1);
+    EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral(
+        "Erreur lors de l'enregistrement de « Dépôt 1001 » : aucune configuration n'a été modifiée. (")))
+        << script.erreurs[0].toStdString();
+    EXPECT_TRUE(script.erreurs[0].contains(QStringLiteral("concurrent"))) << script.erreurs[0].toStdString();
+    // Statements went to the server before the one that failed, and nothing of them stays.
+    EXPECT_GT(ecritesAvantEchec, 0);
+    EXPECT_EQ(apresEchec, 1004);
+    EXPECT_EQ(nonApresEchec.size(), 1003);
+    EXPECT_EQ(utilisent(), 3);
+    EXPECT_EQ(progressions.vues, 2);
+    EXPECT_EQ(fenetre->findChild<TProgression*>(), nullptr);
 }

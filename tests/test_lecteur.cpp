@@ -116,3 +116,26 @@ TEST_F(Lecteur, LeLecteurSuitLaSelection)
     const QStringList pendant = ecoute.lignes().mid(avantDeplacement);
     EXPECT_FALSE(pendant.contains(focusSur(QStringLiteral("S1")))) << pendant.join('\n').toStdString();
 }
+
+// The configurations of an item, from its list by Ctrl+U: the dialog's lists
+// read as the window's do, and the reader follows the focus into them.
+TEST_F(Lecteur, LeDialogueDesConfigurations)
+{
+    const Lecture util = lire(QStringLiteral("Utilisé (Secteur)"));
+    ASSERT_EQ(util.noms(), QStringList{"S1"});
+    cliquer(util.entrees[0]);
+    xdotool({"key", "ctrl+u"});
+
+    const Lecture non = lire(QStringLiteral("N'utilisent pas (S1)"));
+    EXPECT_EQ(non.role, QStringLiteral("list"));
+    EXPECT_EQ(non.noms(), QStringList{"Sud"});
+    EXPECT_EQ(non.avec(QStringLiteral("selected")), QStringList{"Sud"});
+    Ecoute ecoute(QStringLiteral("Utilisent (S1)"));
+    xdotool({"key", "Tab"});
+    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\tlist\tUtilisent (S1)")))
+        << ecoute.lignes().join('\n').toStdString();
+    EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("Nord")))) << ecoute.lignes().join('\n').toStdString();
+    const Lecture oui = lire(QStringLiteral("Utilisent (S1)"));
+    EXPECT_EQ(oui.noms(), QStringList{"Nord"});
+    EXPECT_EQ(oui.avec(QStringLiteral("focused")), QStringList{"Nord"});
+}

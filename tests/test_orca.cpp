@@ -86,6 +86,55 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
     EXPECT_TRUE(serveur::details(10).isEmpty());
 }
 
+// The configurations of an item, from its list by Ctrl+U: the dialog, its
+// lists and entries, a move, the refusal of a configuration held for good
+// and Valider's question are spoken as the window's are.
+TEST(Orca, LeDialogueDesConfigurations)
+{
+    serveur::vider();
+    serveur::executer({
+        "INSERT INTO STATION VALUES (1, 'Caisse Nord')",
+        "INSERT INTO STATION VALUES (2, 'Accueil')",
+        "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+        "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
+        "INSERT INTO PDA_CONFIGURATION VALUES (21, 2)",
+        "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Crèmerie')",
+        "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (0, 21, 0, 1)",
+    });
+    soutien::Orca orca(QProcessEnvironment::systemEnvironment());
+    ProgrammeReel reel;
+    demarrerSousOrca(reel);
+
+    // Each move in a dialog is heard with the dialog around it: the entry the
+    // reader was on is gone, and Orca then speaks the context of a dialog from
+    // its top, the count of those using the item included.
+    const QString dialogue =
+        QStringLiteral("Configurations de « Crèmerie » (Secteur) dialog Utilisé par %1 configurations sur 3");
+    const QString refus = QStringLiteral(
+        "« Accueil (configuration 21) » reste dans « Utilisent » : cette configuration tient « Crèmerie » par une "
+        "ligne de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime.");
+    const QList<Pas> chemin{
+        {nullptr, {"Configuration.", "Quitter push button."}},
+        {"Tab", {"Valider push button."}},
+        {"Tab", {"Stations.", "table with 3 rows 1 column", "Caisse Nord."}},
+        {"Tab", {"Secteur page tab list."}},
+        {"Tab", {"Disponible (Secteur)", "table with 1 row 1 column", "Crèmerie."}},
+        {"ctrl+u", {dialogue.arg(1) + '.', "N'utilisent pas (Crèmerie)", "table with 2 rows 1 column", "Caisse Nord."}},
+        {"Return", {dialogue.arg(2), "N'utilisent pas (Crèmerie)", "table with 1 row 1 column", "Accueil (configuration 20)"}},
+        {"Tab", {"Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
+        {"ctrl+Left", {"alert Erreur.", refus, "OK push button."}},
+        {"Return", {dialogue.arg(2) + '.', "Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
+        {"Tab", {"Valider push button."}},
+        {"Return",
+         {"alert Confirmer.", "Configurations de « Crèmerie » (Secteur) : 1 ajouts, 0 suppressions.",
+          "Oui push button."}},
+        // Written; Caisse Nord, on display, shown again: Crèmerie has left its "Disponible".
+        {"o", {"Configuration.", "Disponible (Secteur)", "table with 0 rows 1 column."}},
+    };
+    ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
+}
+
 // A list of thousands of entries is spoken as a small one, from its first
 // entry to its last and back into it: Orca reads its size and its current
 // entry from the table, where it would walk a list's entries one by one.

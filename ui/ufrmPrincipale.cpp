@@ -1,11 +1,14 @@
 #include "ui/ufrmPrincipale.h"
 
 #include "db/Diffusion.h"
+#include "db/Utilisations.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
 #include "model/Deplacement.h"
 #include "ui/Controles.h"
+#include "ui/Deplacements.h"
 #include "ui/DialogueCopie.h"
+#include "ui/DialogueUtilisations.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeAccessible.h"
 #include "ui/ListeVue.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -44,22 +48,12 @@ const TProgression::Textes progressionLecture{QStringLiteral("Copie de la config
 const TProgression::Textes progressionCopie{QStringLiteral("Copie de la configuration"),
                                             QStringLiteral("Copie de la configuration…"),
                                             QStringLiteral("Configurations écrites")};
+const TProgression::Textes progressionUtilisations{
+    QStringLiteral("Enregistrement"), QStringLiteral("Enregistrement des configurations…"),
+    QStringLiteral("Changements enregistrés")};
 
-// What the context menu of an item list offers, and the question before more than one entry moves.
-QString texteDeplacerAffichees(bool ajout, int nombre)
-{
-    if (nombre == 1)
-        return ajout ? QStringLiteral("Ajouter l'entrée affichée") : QStringLiteral("Retirer l'entrée affichée");
-    return (ajout ? QStringLiteral("Ajouter les %1 entrées affichées") : QStringLiteral("Retirer les %1 entrées affichées"))
-        .arg(nombre);
-}
-
-QString questionDeplacerAffichees(bool ajout, int nombre)
-{
-    return (ajout ? QStringLiteral("Voulez-vous ajouter les %1 entrées affichées à la liste « Utilisé » ?")
-                  : QStringLiteral("Voulez-vous retirer les %1 entrées affichées de la liste « Utilisé » ?"))
-        .arg(nombre);
-}
+// Opens, from an item list, the configurations of its selected item.
+const QKeySequence toucheUtilisations(Qt::CTRL | Qt::Key_U);
 
 // The busy pointer while database work runs, the normal one while a dialog waits.
 class Curseur {
@@ -205,10 +199,8 @@ void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
     etiquette(page, QStringLiteral("Utilisé"), geometrie::etiquetteUtil);
     auto* dispo = placer(new TListeVue(cat.dispo, page), cat.def.listeDispo, geometrie::listeDispo);
     auto* util = placer(new TListeVue(cat.util, page), cat.def.listeUtil, geometrie::listeUtil);
-    auto* ajouter = placer(new TImageBouton(QStringLiteral(":/images/chevron-droite"), page), cat.def.boutonAjouter,
-                           geometrie::boutonAjouter);
-    auto* supprimer = placer(new TImageBouton(QStringLiteral(":/images/chevron-gauche"), page),
-                             cat.def.boutonSupprimer, geometrie::boutonSupprimer);
+    auto* ajouter = placer(chevron(true, page), cat.def.boutonAjouter, geometrie::boutonAjouter);
+    auto* supprimer = placer(chevron(false, page), cat.def.boutonSupprimer, geometrie::boutonSupprimer);
     dispo->setAccessibleName(QStringLiteral("Disponible (%1)").arg(legende));
     util->setAccessibleName(QStringLiteral("Utilisé (%1)").arg(legende));
     ajouter->setAccessibleName(QStringLiteral("Ajouter (%1)").arg(legende));
@@ -216,43 +208,44 @@ void TfrmPrincipale::construirePage(TCategorieDonnees& cat)
 
     connect(ajouter, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.dispo, cat.util); });
     connect(supprimer, &QAbstractButton::clicked, this, [this, &cat] { deplacer(cat.util, cat.dispo); });
-    lierListe(dispo, cat.dispo, cat.util, true);
-    lierListe(util, cat.util, cat.dispo, false);
+    lierListe(dispo, cat, true);
+    lierListe(util, cat, false);
 
     pc001->addTab(page, legende);
 }
 
-void TfrmPrincipale::lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout)
+void TfrmPrincipale::lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajout)
 {
-    // The key that points to the other list: right from "Disponible", left from "Utilisé".
-    const Qt::ArrowType versCible = ajout ? Qt::RightArrow : Qt::LeftArrow;
-    const auto unSeul = [this, &source, &cible] { deplacer(source, cible); };
-    connect(vue, &TListeVue::doubleClic, this, unSeul);
-    connect(vue, &TListeVue::validation, this, unSeul);
-    connect(vue, &TListeVue::deplacementClavier, this, [=, this, &source, &cible](Qt::ArrowType sens, bool toutes) {
-        if (sens != versCible)
-            return;
-        if (toutes)
-            deplacerAffichees(source, cible, ajout);
-        else
-            deplacer(source, cible);
-    });
-
-    // One menu for the list's whole life: its action asks a question in a
-    // dialog of its own, while the menu is still closing.
-    auto* menu = new QMenu(vue);
-    QAction* action = menu->addAction(QString());
-    connect(action, &QAction::triggered, this, [=, this, &source, &cible] { deplacerAffichees(source, cible, ajout); });
-    vue->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(vue, &QWidget::customContextMenuRequested, this, [=, &source](QPoint place) {
-        const int nombre = source.affichees();
-        action->setText(texteDeplacerAffichees(ajout, nombre));
-        action->setEnabled(nombre > 0);
-        menu->popup(vue->viewport()->mapToGlobal(place));
-        // Return takes it at once, and a screen reader reads it.
-        menu->setActiveAction(nombre > 0 ? action : nullptr);
-    });
+    TListe& source = ajout ? cat.dispo : cat.util;
+    TListe& cible = ajout ? cat.util : cat.dispo;
+    QMenu* menu = lierDeplacements(
+        vue, source, ajout, [this, &source, &cible] { deplacer(source, cible); },
+        [this, &source, &cible, ajout] { deplacerAffichees(source, cible, ajout); });
     lierAnnulation(vue, menu);
+    lierUtilisations(vue, menu, cat, source);
+}
+
+void TfrmPrincipale::lierUtilisations(TListeVue* vue, QMenu* menu, const TCategorieDonnees& cat, const TListe& source)
+{
+    const auto ouvrir = [this, &cat, &source] { executer([&] { utilisationsClick(cat, source); }); };
+    // The key is the list's own, whatever the menu showed last; the menu only names it.
+    new QShortcut(toucheUtilisations, vue, ouvrir, Qt::WidgetShortcut);
+    menu->addSeparator();
+    QAction* action = menu->addAction(QString());
+    connect(action, &QAction::triggered, this, ouvrir);
+    action->setShortcut(toucheUtilisations);
+    connect(menu, &QMenu::aboutToShow, action, [action, &cat, &source] {
+        const int ligne = source.selectionnee();
+        action->setEnabled(ligne >= 0);
+        if (ligne < 0) {
+            action->setText(QStringLiteral("Configurations de l'entrée choisie…"));
+            return;
+        }
+        // "&" marks a mnemonic in an action's text.
+        QString libelle = cat.elements.at(source.entree(ligne).tag).Libelle;
+        libelle.replace(u'&', QStringLiteral("&&"));
+        action->setText(QStringLiteral("Configurations de « %1 »…").arg(libelle));
+    });
 }
 
 void TfrmPrincipale::creerAnnulation()
@@ -428,16 +421,7 @@ void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDif
     QList<TResultatCible> resultats;
     occuper([&] { resultats = diffusion.copier(source, cibles, mode, suivi(progressionCopie)); });
 
-    // By its entry, which the station list's find may hide: the pages then
-    // show it again, and the list keeps its own selection.
-    const int affichee = m_pda.stationAffichee();
-    if (affichee >= 0 && cibles.contains(m_pda.donnees.lstStation.at(affichee).IDPDAC)) {
-        CurseurAttente attente;
-        TListe& stations = m_pda.donnees.tvStation;
-        if (stations.ligneAffichee(affichee) >= 0)
-            stations.selectionner(affichee);
-        m_pda.chargerStation(affichee);
-    }
+    rechargerAffichee(cibles);
 
     QStringList echecs;
     for (const TResultatCible& r : resultats) {
@@ -459,6 +443,61 @@ void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDif
     if (echecs.size() > echecsAffiches)
         texte += QStringLiteral("\n… et %1 autres").arg(echecs.size() - echecsAffiches);
     afficherErreur(texte);
+}
+
+void TfrmPrincipale::rechargerAffichee(const QList<qint64>& ecrites)
+{
+    // By its entry, which the station list's find may hide: the pages then
+    // show it again, and the list keeps its own selection.
+    const int affichee = m_pda.stationAffichee();
+    if (affichee < 0 || !ecrites.contains(m_pda.donnees.lstStation.at(affichee).IDPDAC))
+        return;
+    CurseurAttente attente;
+    TListe& stations = m_pda.donnees.tvStation;
+    if (stations.ligneAffichee(affichee) >= 0)
+        stations.selectionner(affichee);
+    m_pda.chargerStation(affichee);
+}
+
+void TfrmPrincipale::utilisationsClick(const TCategorieDonnees& cat, const TListe& source)
+{
+    const int ligne = source.selectionnee();
+    if (ligne < 0)
+        return;
+    // Taken before the question: a save reloads the lists.
+    TUtilisationsElement element;
+    element.categorie = cat.def.categorie;
+    element.cle = cat.elements.at(source.entree(ligne).tag).IDData;
+    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
+        enregistrer(false);
+    TUtilisations utilisations(m_pda);
+    {
+        CurseurAttente attente;
+        utilisations.lire(element);
+    }
+    element.remplir();
+
+    TChangements ecrites;
+    const auto ecrire = [&](const TChangements& changements) {
+        occuper([&] {
+            utilisations.ecrire(element.categorie, element.cle, changements, [this](qsizetype faits, qsizetype total) {
+                avancer(progressionUtilisations, seuilEnregistrement, faits, total);
+            });
+        });
+        ecrites = changements;
+    };
+    const TInteractions interactions{
+        [this](QWidget* dialogue, const QString& question, const QString& details) {
+            return demander(question, details, dialogue);
+        },
+        [this](QWidget* dialogue, const QString& texte) { afficherErreur(texte, dialogue); }, {}};
+    TDialogueUtilisations dialogue(element, interactions, ecrire, this);
+    {
+        CurseurNormal normal;
+        if (dialogue.exec() != QDialog::Accepted)
+            return;
+    }
+    rechargerAffichee(ecrites.ajouts + ecrites.retraits);
 }
 
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
@@ -503,7 +542,7 @@ void TfrmPrincipale::avancer(const TProgression::Textes& textes, qsizetype seuil
 void TfrmPrincipale::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
 {
     const int nombre = source.affichees();
-    if (nombre > 1 && !demander(questionDeplacerAffichees(ajout, nombre)))
+    if (nombre > 1 && !demander(questionDeplacerAffichees(ajout, nombre, QStringLiteral("Utilisé"))))
         return;
     executer([&] { m_pda.donnees.DeplacerAffichees(source, cible); });
 }
@@ -535,12 +574,12 @@ void TfrmPrincipale::montrerConfigurationAffichee()
 // Once a signal has come the program is ending: nothing more is asked, so
 // nothing more is saved, and the failures of the interrupted database calls
 // are not shown.
-bool TfrmPrincipale::demander(const QString& question, const QString& details)
+bool TfrmPrincipale::demander(const QString& question, const QString& details, QWidget* dialogue)
 {
     if (TSignauxArret::recu())
         return false;
     CurseurNormal normal;
-    return m_interactions.confirmer(this, question, details);
+    return m_interactions.confirmer(dialogue ? dialogue : this, question, details);
 }
 
 bool TfrmPrincipale::demanderEnregistrement(const QString& question)
@@ -548,11 +587,11 @@ bool TfrmPrincipale::demanderEnregistrement(const QString& question)
     return demander(question, detailChangements(m_pda.donnees.difference()));
 }
 
-void TfrmPrincipale::afficherErreur(const QString& texte)
+void TfrmPrincipale::afficherErreur(const QString& texte, QWidget* dialogue)
 {
     m_progression.reset();  // the error of a long save, shown once its dialog is gone
     if (TSignauxArret::recu())
         return;
     CurseurNormal normal;
-    m_interactions.signalerErreur(this, texte);
+    m_interactions.signalerErreur(dialogue ? dialogue : this, texte);
 }

@@ -35,7 +35,9 @@ protected:
 private:
     void construirePage(TCategorieDonnees& cat);
     // Double-click, keys and context menu of an item list; ajout for "Disponible".
-    void lierListe(TListeVue* vue, TListe& source, TListe& cible, bool ajout);
+    void lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajout);
+    // The menu's entry and the key that open the configurations of the list's selected item.
+    void lierUtilisations(TListeVue* vue, QMenu* menu, const TCategorieDonnees& cat, const TListe& source);
     // Undo and redo of the moves: Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z in the item
     // lists (their find fields keep those keys for their text) and entries of
     // their menus.
@@ -65,6 +67,10 @@ private:
     void mnuCopierVersClick();
     // Asks with the totals, then writes each target in a transaction of its own.
     void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
+    // The configurations of the item selected in source, in a dialog that writes them.
+    void utilisationsClick(const TCategorieDonnees& cat, const TListe& source);
+    // Shows the configuration on display again if it is one of those written.
+    void rechargerAffichee(const QList<qint64>& ecrites);
     // Every entry source shows, after a question when there is more than one.
     void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
@@ -73,10 +79,11 @@ private:
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
-    bool demander(const QString& question, const QString& details = {});
+    // Over the window, or over a dialog of its own.
+    bool demander(const QString& question, const QString& details = {}, QWidget* dialogue = nullptr);
     // A question whose "Oui" saves, with what the save writes below it.
     bool demanderEnregistrement(const QString& question);
-    void afficherErreur(const QString& texte);
+    void afficherErreur(const QString& texte, QWidget* dialogue = nullptr);
 
     TInteractions m_interactions;
     TEnr_Config m_config;
