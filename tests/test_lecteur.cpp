@@ -127,12 +127,12 @@ TEST_F(Lecteur, LeDialogueDesConfigurations)
     xdotool({"key", "ctrl+u"});
 
     const Lecture non = lire(QStringLiteral("N'utilisent pas (S1)"));
-    EXPECT_EQ(non.role, QStringLiteral("list"));
+    EXPECT_EQ(non.role, QStringLiteral("table"));
     EXPECT_EQ(non.noms(), QStringList{"Sud"});
     EXPECT_EQ(non.avec(QStringLiteral("selected")), QStringList{"Sud"});
     Ecoute ecoute(QStringLiteral("Utilisent (S1)"));
     xdotool({"key", "Tab"});
-    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\tlist\tUtilisent (S1)")))
+    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\ttable\tUtilisent (S1)")))
         << ecoute.lignes().join('\n').toStdString();
     EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("Nord")))) << ecoute.lignes().join('\n').toStdString();
     const Lecture oui = lire(QStringLiteral("Utilisent (S1)"));
