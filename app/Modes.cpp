@@ -357,7 +357,7 @@ private:
                              .arg(c->IDPDAC)
                              .arg(affichable(c->Libelle), legende)
                              .arg(element.cle)
-                             .arg(*c->idPCDE);
+                             .arg(c->idPCDE);
             }
         }
         for (const QString& r : refus)

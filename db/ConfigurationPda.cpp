@@ -93,7 +93,7 @@ void TConfigurationPda::chargerCategorie(TCategorieDonnees& cat, qint64 idPDAC)
             item.IDData = qryLecture.entier(cle);
             item.Libelle = qryLecture.texte(libelle);
             if (!qryLecture.estNul(detail))
-                item.idPCDE = qryLecture.entier(detail);
+                item.idPCDE = detailLu(qryLecture.entier(detail));
             (estUtilise(item.idPCDE) ? util : dispo).ajouter({item.Libelle, v});
             cat.elements.append(std::move(item));
         }

@@ -55,7 +55,7 @@ void TUtilisations::lire(TUtilisationsElement& element)
             c.Libelle = m_requete.texte(nom);
             const auto detail = details.constFind(c.IDPDAC);
             if (detail != details.cend())
-                c.idPCDE = *detail;
+                c.idPCDE = detailLu(*detail);
             element.configurations.append(std::move(c));
         }
     });

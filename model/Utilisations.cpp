@@ -19,7 +19,7 @@ void TUtilisationsElement::remplir()
 
 bool TUtilisationsElement::tenue(const TEntree& entree) const
 {
-    const std::optional<qint64>& detail = configurations.at(entree.tag).idPCDE;
+    const qint64 detail = configurations.at(entree.tag).idPCDE;
     return estUtilise(detail) && !estSupprimable(detail);
 }
 

@@ -61,7 +61,7 @@ TEST_F(Chargement, RepartitLesItemsEnLibellesTries)
     // Sector 3 has two detail rows: listed once, with one of the two keys.
     EXPECT_TRUE(secteur.elements[0].idPCDE == 1000002 || secteur.elements[0].idPCDE == 1000003);
     EXPECT_EQ(secteur.elements[3].idPCDE, 1000001);
-    EXPECT_EQ(secteur.elements[1].idPCDE, std::nullopt);
+    EXPECT_EQ(secteur.elements[1].idPCDE, aucunDetail);
     EXPECT_EQ(secteur.elements[1].IDPDAC, 0);
     EXPECT_EQ(secteur.util.selectionnee(), 0);
     EXPECT_EQ(secteur.dispo.selectionnee(), 0);
@@ -69,7 +69,7 @@ TEST_F(Chargement, RepartitLesItemsEnLibellesTries)
     // Key 1 is used by configuration 10 as a group and as a filter, and by
     // configuration 11 as a sector: sector 1 stays available.
     for (int tag : tags(secteur.dispo))
-        EXPECT_EQ(secteur.elements[tag].idPCDE, std::nullopt);
+        EXPECT_EQ(secteur.elements[tag].idPCDE, aucunDetail);
 
     TCategorieDonnees& groupe = poste.cat(TCategorie::Groupe);
     EXPECT_EQ(textes(groupe.util), (QStringList{"Frais"}));

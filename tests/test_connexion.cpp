@@ -49,7 +49,7 @@ TEST_F(Connexion, DemarrageListeLesConfigurationsDesStations)
     for (int i = 0; i < d.pda.donnees.lstStation.size(); ++i) {
         const TEnr_Data& s = d.pda.donnees.lstStation[i];
         EXPECT_EQ(s.Libelle, d.stations()[i]);
-        EXPECT_EQ(s.idPCDE, std::nullopt);
+        EXPECT_EQ(s.idPCDE, aucunDetail);
         parConfiguration.insert(s.IDPDAC, QString::number(s.IDData) + ' ' + s.Libelle);
     }
     EXPECT_EQ(parConfiguration.value(10), QStringLiteral("1 Gare de l'Est"));

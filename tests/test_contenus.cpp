@@ -200,7 +200,7 @@ TEST_F(Contenus, DetailsEnDoubleEtOrphelins)
     TCategorieDonnees& secteur = poste.cat(TCategorie::Secteur);
     ASSERT_EQ(secteur.elements.size(), 2);
     EXPECT_EQ(textes(secteur.util), QStringList{"S1"});
-    const qint64 charge = secteur.elements[0].idPCDE.value_or(0);
+    const qint64 charge = secteur.elements[0].idPCDE;
     EXPECT_TRUE(charge == 1000001 || charge == 1000002) << charge;
     EXPECT_EQ(textes(secteur.dispo), QStringList{"S2"});
     EXPECT_EQ(textes(poste.cat(TCategorie::Groupe).dispo), QStringList{"G1"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -169,13 +170,14 @@ TEST_F(Enregistrement, SansChangementRienNEstEcrit)
 TEST_F(Enregistrement, CleNonPositiveJamaisSupprimeeNiReinseree)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
-    for (const qint64 cle : {-5, 0}) {
+    // The lowest key of all too, which stands for no row in memory.
+    for (const qint64 cle : {qint64(-5), qint64(0), std::numeric_limits<qint64>::min()}) {
         SCOPED_TRACE(cle);
         serveur::executer({QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_ID = %1 "
                                           "WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = 0 AND PCDE_IDDATA = 2")
                                .arg(cle)});
         poste.pda.ChargerConfiguration();
-        EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, cle);
+        EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, detailLu(cle));
         EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
         EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
 

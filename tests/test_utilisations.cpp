@@ -65,14 +65,14 @@ TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
     EXPECT_EQ(ordre, stations);
 
     // The lowest key of each configuration's rows for that item, that category.
-    QMap<qint64, std::optional<qint64>> details;
+    QMap<qint64, qint64> details;
     for (const TEnr_Data& c : element.configurations)
         details.insert(c.IDPDAC, c.idPCDE);
     EXPECT_EQ(details.value(10), 1001);
     EXPECT_EQ(details.value(11), 0);
     EXPECT_EQ(details.value(20), 1002);
-    EXPECT_EQ(details.value(30), std::nullopt);
-    EXPECT_EQ(details.value(40), std::nullopt);
+    EXPECT_EQ(details.value(30), aucunDetail);
+    EXPECT_EQ(details.value(40), aucunDetail);
 
     QStringList utilisent = textes(element.utilisent);
     utilisent.sort();
