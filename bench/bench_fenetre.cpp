@@ -1,8 +1,9 @@
 // Times the window on the large catalogue: a click in the station list until
 // the lists are drawn, the first opening on a fresh connection, moves through
 // the add picture, saves of 100,000 changes; measures the peak memory of the
-// real program; then does the same with ten times the articles. Each next to
-// what the layers below take in the same run.
+// real program and how soon Orca speaks its article list; then does the same
+// with ten times the articles. Each next to what the layers below take in the
+// same run.
 //
 //   bench_fenetre DOSSIER PORT DOSSIER2 PORT2 [ESSAIS]   (password in FB_MOTDEPASSE)
 //
@@ -17,6 +18,7 @@
 
 #include "demarrage/Demarrage.h"
 #include "soutien/Bureau.h"
+#include "soutien/Orca.h"
 #include "soutien/SessionX.h"
 #include "soutien/SoutienFenetre.h"
 #include "ui/ufrmPrincipale.h"
@@ -366,6 +368,62 @@ EmpreinteRecherche empreinteAvecRecherche(const Banc& serveur, const soutien::Bu
                                 .arg(configuration)
                                 .arg(article.id)});
     return e;
+}
+
+// What Orca, the operators' screen reader, says of the article list
+// "Disponible" of the first configuration, and how long after the key: Tab
+// into the list (its name, its size, its entry), then Home, Down, End and Up
+// in it (the entry reached). The floor: Shift+Tab from the list to the tabs, a
+// control of Qt's own, in the same runs. Then the program's peak.
+struct ParolesOrca {
+    int entrees = 0;
+    Serie liste, deplacements, plancher;  // ms
+    double picMio = 0;
+};
+
+ParolesOrca mesurerOrca(const Banc& serveur, const soutien::Bureau& bureau, fb::Connexion& surveillance,
+                        qint64 lignesAttendues, const TCategorieDonnees& articles)
+{
+    ParolesOrca p;
+    p.entrees = articles.dispo.taille();
+    const auto entree = [&](int ligne) {
+        return articles.elements.at(articles.dispo.entree(ligne).tag).Libelle + QLatin1Char('.');
+    };
+    soutien::Orca orca(bureau.environnement());
+    Programme programme(serveur, &bureau);
+    programme.attendreRepos(surveillance, lignesAttendues);
+    programme.attendreFenetreX(surveillance, lignesAttendues);
+    const auto entendre = [&](const QStringList& paroles) {
+        if (!orca.attendre(paroles))
+            throw programme.echec(QStringLiteral("Orca n'a pas dit « %1 » ; il a dit : %2")
+                                      .arg(paroles.join(QStringLiteral(" ; ")), QString::fromStdString(orca.paroles())));
+    };
+    // The first round warms up: its times are dropped.
+    bool chauffe = true;
+    const auto mesurer = [&](Serie& s, const char* touche, const QStringList& paroles) {
+        const double ms = chronometrer([&] {
+            soutien::xdotool({"key", touche});
+            entendre(paroles);
+        });
+        if (!chauffe)
+            s.ajouter(ms);
+    };
+    entendre({QStringLiteral("Quitter push button.")});
+    // From Quitter: Valider, the stations, the tabs; two pages on.
+    soutien::xdotool({"key", "--delay", "60", "Tab", "Tab", "Tab", "Right", "Right"});
+    entendre({QStringLiteral("Article page tab.")});
+    const QString taille = QStringLiteral("table with %1 rows 1 column").arg(p.entrees);
+    for (int essai = 0; essai <= serveur.essais; ++essai, chauffe = false) {
+        mesurer(p.liste, "Tab", {QStringLiteral("Disponible (Article)"), taille, entree(0)});
+        mesurer(p.deplacements, "End", {entree(p.entrees - 1)});
+        mesurer(p.deplacements, "Home", {entree(0)});
+        mesurer(p.deplacements, "Down", {entree(1)});
+        mesurer(p.deplacements, "Up", {entree(0)});
+        mesurer(p.plancher, "shift+Tab", {QStringLiteral("Article page tab list.")});
+    }
+    p.picMio = programme.picKo() / 1024.0;
+    programme.terminerParSigterm();
+    return p;
 }
 
 // Clicks on the add picture of the article page.
@@ -754,6 +812,8 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     const EmpreinteRecherche rechercheX =
         empreinteAvecRecherche(banc, *bureau, pda->dbZelvor, elements, premiere,
                                articleACherche(pda->donnees.categorie(TCategorie::Article)));
+    const ParolesOrca orca =
+        mesurerOrca(banc, *bureau, pda->dbZelvor, elements, pda->donnees.categorie(TCategorie::Article));
     pda.reset();
 
     // Ten times the articles on the second server.
@@ -865,6 +925,17 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     ligneValeur(QStringLiteral("  base sans station (prêt en %1 s)").arg(videX.secondes, 0, 'f', 1), videX.picMio,
                 QStringLiteral("Mio"));
     ecrireRecherche(rechercheX, elements);
+    ligneValeur(QStringLiteral("  puis Orca lisant les articles « Disponible », ci-dessous"), orca.picMio,
+                QStringLiteral("Mio"));
+    ligneValeur(QStringLiteral("  (pic − pic à vide) par élément, sous Orca"), parElementX(orca.picMio, elements),
+                QStringLiteral("octets"));
+    ecrire(QStringLiteral("\nOrca, « Disponible (Article) » de la 1re configuration (%1 entrées), de la touche à la "
+                          "parole :")
+               .arg(orca.entrees));
+    entete(banc.essais);
+    ligne(QStringLiteral("  Tab dans la liste → son nom, sa taille, son entrée"), orca.liste, QStringLiteral("ms"));
+    ligne(QStringLiteral("  Début, Bas, Fin, Haut → l'entrée atteinte"), orca.deplacements, QStringLiteral("ms"));
+    ligne(QStringLiteral("  plancher : Maj+Tab de la liste aux onglets (Qt)"), orca.plancher, QStringLiteral("ms"));
 
     ecrire(QStringLiteral("\nDix fois les articles : %1 articles, %2 éléments (seconde base)")
                .arg(articlesDixFois)
@@ -959,6 +1030,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
              octets);
     objectif(QStringLiteral("Mémoire, X, accessibilité active, recherche ouverte ≤ 160 octets par élément"),
              parElementX(rechercheX.rechercheMio, elements), 160, octets);
+    objectif(QStringLiteral("  la même, sous Orca ≤ 160 octets par élément"), parElementX(orca.picMio, elements), 160,
+             octets);
+    objectif(QStringLiteral("Orca : Tab dans la liste → parole ≤ 3 × plancher"),
+             orca.liste.mediane() / orca.plancher.mediane(), 3, fois);
+    objectif(QStringLiteral("Orca : déplacement dans la liste → parole ≤ 3 × plancher"),
+             orca.deplacements.mediane() / orca.plancher.mediane(), 3, fois);
     objectif(QStringLiteral("Dix fois les articles : ChargerConfiguration seule ≤ 11 ×"),
              rapport(chargements2.seule, chargements.seule.temps.mediane()), 11, fois);
     objectif(QStringLiteral("  clic → repeint ≤ 11 ×"), rapport(chargements2.clic, chargements.clic.temps.mediane()),

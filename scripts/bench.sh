@@ -2,11 +2,11 @@
 # Builds in Release and runs the benchmarks against private Firebird servers
 # of their own, stopped at the end whatever happens: bench_pda (loads, moves
 # and saves without the window), then bench_fenetre (the window offscreen, the
-# program's memory, ten times the articles), which also needs a second server
-# on an empty database and an X server of its own (Xvfb), on which it drives
-# the real program by its keys; then bench_diffusion (export, import and copy),
-# and bench_utilisations (one article across every configuration, in its
-# dialog offscreen).
+# program's memory, Orca reading it, ten times the articles), which also needs
+# a second server on an empty database and an X server of its own (Xvfb), on
+# which it drives the real program by its keys; then bench_diffusion (export,
+# import and copy), and bench_utilisations (one article across every
+# configuration, in its dialog offscreen).
 #
 #   bash scripts/bench.sh [DOSSIER [ESSAIS]]
 #

@@ -22,7 +22,7 @@ EXECUTION=(qt6-translations-l10n fonts-crosextra-carlito)
 AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick xdotool)
 # tests: GoogleTest; a session bus, the accessibility bus and a screen
 # reader's library read the real program (soutien/Bureau.h, soutien/lecteur.py),
-# and Orca reads it as operators hear it (tests/test_orca.cpp); the link check
+# and Orca reads it as operators hear it (soutien/Orca.h); the link check
 # (scripts/liens.py); fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
 TESTS=(libgtest-dev libgmock-dev dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi orca
        clang libclang-rt-14-dev libfuzzer-14-dev)

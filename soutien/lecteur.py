@@ -27,16 +27,17 @@ EVENEMENTS = ["object:state-changed:focused", "object:state-changed:selected", "
 
 
 def trouver(nom):
-    """The accessible with role list named nom. Lists are not walked through:
-    their entries are made on demand, and a reader does not walk them either."""
+    """The list named nom: a table, as the program shows its lists. Tables are
+    not walked through: their entries are made on demand, and a reader does
+    not walk them either."""
     a_voir = [application for application in pyatspi.Registry.getDesktop(0) if application is not None]
     while a_voir:
         objet = a_voir.pop(0)
         try:
             role = objet.getRole()
-            if role == pyatspi.ROLE_LIST and objet.name == nom:
+            if role == pyatspi.ROLE_TABLE and objet.name == nom:
                 return objet
-            if role != pyatspi.ROLE_LIST:
+            if role != pyatspi.ROLE_TABLE:
                 a_voir.extend(enfant for enfant in objet if enfant is not None)
         except Exception:  # an object that went away while being read
             continue

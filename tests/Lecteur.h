@@ -22,7 +22,7 @@ struct EntreeLue {
 };
 
 struct Lecture {
-    QString role;  // "list"
+    QString role;  // "table"
     QString nom;
     int nombre = 0;  // of entries, as the list gives it
     QList<EntreeLue> entrees;

@@ -136,7 +136,8 @@ TEST_F(Listes, UneListeEtSesEntrees)
     vueSource.setFocus();
     QAccessibleInterface* l = liste(vueSource);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->role(), QAccessible::List);
+    // A table, whose size and focus Orca reads without walking the entries.
+    EXPECT_EQ(l->role(), QAccessible::Table);
     EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Disponible (Secteur)"));
     EXPECT_TRUE(l->state().focused);
     ASSERT_EQ(l->childCount(), 6);

@@ -56,7 +56,7 @@ protected:
 TEST_F(Lecteur, LesListesEtLeursEntrees)
 {
     const Lecture stations = lire(QStringLiteral("Stations"));
-    EXPECT_EQ(stations.role, QStringLiteral("list"));
+    EXPECT_EQ(stations.role, QStringLiteral("table"));
     EXPECT_EQ(stations.nombre, 2);
     ASSERT_EQ(stations.noms(), (QStringList{"Nord", "Sud"}));
     for (int i = 0; i < 2; ++i) {
@@ -69,7 +69,7 @@ TEST_F(Lecteur, LesListesEtLeursEntrees)
 
     // The first configuration is shown: its sectors, on the page shown.
     const Lecture dispo = lire(QStringLiteral("Disponible (Secteur)"));
-    EXPECT_EQ(dispo.role, QStringLiteral("list"));
+    EXPECT_EQ(dispo.role, QStringLiteral("table"));
     EXPECT_EQ(dispo.noms(), (QStringList{"S2", "S3"}));
     EXPECT_EQ(dispo.avec(QStringLiteral("selected")), QStringList{"S2"});
     const Lecture util = lire(QStringLiteral("Utilisé (Secteur)"));
@@ -99,7 +99,7 @@ TEST_F(Lecteur, LeLecteurSuitLaSelection)
 
     // Tab past the page control into "Disponible": the list, then where the reader stands in it.
     xdotool({"key", "Tab", "Tab"});
-    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\tlist\tDisponible (Secteur)")))
+    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\ttable\tDisponible (Secteur)")))
         << ecoute.lignes().join('\n').toStdString();
     EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("S1")))) << ecoute.lignes().join('\n').toStdString();
 
@@ -127,12 +127,12 @@ TEST_F(Lecteur, LeDialogueDesConfigurations)
     xdotool({"key", "ctrl+u"});
 
     const Lecture non = lire(QStringLiteral("N'utilisent pas (S1)"));
-    EXPECT_EQ(non.role, QStringLiteral("list"));
+    EXPECT_EQ(non.role, QStringLiteral("table"));
     EXPECT_EQ(non.noms(), QStringList{"Sud"});
     EXPECT_EQ(non.avec(QStringLiteral("selected")), QStringList{"Sud"});
     Ecoute ecoute(QStringLiteral("Utilisent (S1)"));
     xdotool({"key", "Tab"});
-    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\tlist\tUtilisent (S1)")))
+    EXPECT_TRUE(ecoute.attendre(QStringLiteral("object:state-changed:focused\t1\ttable\tUtilisent (S1)")))
         << ecoute.lignes().join('\n').toStdString();
     EXPECT_TRUE(ecoute.attendre(focusSur(QStringLiteral("Nord")))) << ecoute.lignes().join('\n').toStdString();
     const Lecture oui = lire(QStringLiteral("Utilisent (S1)"));

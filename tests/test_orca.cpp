@@ -7,151 +7,38 @@
 #include "ProgrammeReel.h"
 #include "ServeurPrive.h"
 
+#include "soutien/Orca.h"
 #include "soutien/SessionX.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <cstdlib>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
 using soutien::xdotool;
 
-// Orca with settings of its own (none: its defaults, in English), and what it
-// speaks, from the "SPEECH OUTPUT" lines of its debug log. The log is a
-// pseudo-terminal, to which Python writes line by line: a file would get it
-// in blocks, the last one only when Orca ends, and Orca does not end on a
-// signal. No speech server is started; Orca logs what it would have it say.
-class Orca {
-public:
-    Orca()
-    {
-        if (m_maitre.fd < 0 || ::grantpt(m_maitre.fd) != 0 || ::unlockpt(m_maitre.fd) != 0)
-            throw std::runtime_error("pas de pseudo-terminal");
-        const char* journal = ::ptsname(m_maitre.fd);
-        // Held open, so that reading never finds the terminal without a writer.
-        m_esclave.fd = ::open(journal, O_RDWR | O_NOCTTY);
+// The real program, started once Orca runs, as operators start it.
+void demarrerSousOrca(ProgrammeReel& reel)
+{
+    QProcessEnvironment env = reel.processus.processEnvironment();
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    reel.processus.setProcessEnvironment(env);
+    reel.demarrer();
+}
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* dossier : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(dossier), m_reglages.path() + QLatin1Char('/') + QLatin1String(dossier));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        env.remove(QStringLiteral("LANGUAGE"));
-        env.insert(QStringLiteral("SPEECHD_CMD"), QStringLiteral("/bin/false"));
-        m_orca.setProcessEnvironment(env);
-        m_orca.setProcessChannelMode(QProcess::ForwardedChannels);
-        // A group of its own, ended whole, and never left behind by the test.
-        m_orca.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        });
-        // Through Python: Orca refuses to start while a process named "orca" of
-        // the same user runs, such as the user's own, on another desktop.
-        m_orca.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("/usr/bin/orca"), QStringLiteral("--debug-file"), QString::fromLocal8Bit(journal)});
-        if (!m_orca.waitForStarted())
-            throw std::runtime_error("orca ne démarre pas : " + m_orca.errorString().toStdString());
-        m_lecture = std::thread([this] { lire(); });
-    }
-
-    ~Orca()
-    {
-        if (m_orca.state() != QProcess::NotRunning) {
-            ::kill(-pid_t(m_orca.processId()), SIGKILL);
-            m_orca.waitForFinished();
-        }
-        m_fin = true;
-        m_lecture.join();
-    }
-
-    Orca(const Orca&) = delete;
-    Orca& operator=(const Orca&) = delete;
-
-    // Waits for each text to be spoken, in this order, after those the last
-    // wait found; up to 30 s for each.
-    bool attendre(const QStringList& textes)
-    {
-        std::unique_lock verrou(m_verrou);
-        for (const QString& texte : textes) {
-            const auto trouve = [&] { return m_paroles.indexOf(texte, m_suivante) >= 0; };
-            if (!m_nouvelle.wait_for(verrou, std::chrono::seconds(30), trouve))
-                return false;
-            m_suivante = m_paroles.indexOf(texte, m_suivante) + 1;
-        }
-        return true;
-    }
-
-    // Everything spoken so far, one line each.
-    std::string paroles()
-    {
-        const std::lock_guard verrou(m_verrou);
-        return m_paroles.join(QLatin1Char('\n')).toStdString();
-    }
-
-private:
-    void lire()
-    {
-        // 'text', then the voice it is spoken with.
-        static const QRegularExpression parole(QStringLiteral(" - SPEECH OUTPUT: '(.*)'( voice=\\w+)? ?\\{[^{}]*\\}\\r?$"));
-        QByteArray recu;
-        pollfd attente{m_maitre.fd, POLLIN, 0};
-        while (!m_fin) {
-            if (::poll(&attente, 1, 100) <= 0)
-                continue;
-            char bloc[4096];
-            const ssize_t n = ::read(m_maitre.fd, bloc, sizeof bloc);
-            if (n <= 0)
-                break;
-            recu.append(bloc, n);
-            qsizetype fin;
-            while ((fin = recu.indexOf('\n')) >= 0) {
-                const QRegularExpressionMatch m = parole.match(QString::fromUtf8(recu.left(fin)));
-                recu.remove(0, fin + 1);
-                if (!m.hasMatch())
-                    continue;
-                const std::lock_guard verrou(m_verrou);
-                m_paroles << m.captured(1);
-                m_nouvelle.notify_all();
-            }
-        }
-    }
-
-    struct Descripteur {
-        int fd = -1;
-        ~Descripteur()
-        {
-            if (fd >= 0)
-                ::close(fd);
-        }
-    };
-
-    Descripteur m_maitre{::posix_openpt(O_RDWR | O_NOCTTY)};
-    Descripteur m_esclave;
-    QTemporaryDir m_reglages;
-    QProcess m_orca;
-    std::thread m_lecture;
-    std::atomic<bool> m_fin = false;
-    std::mutex m_verrou;
-    std::condition_variable m_nouvelle;
-    QStringList m_paroles;
-    qsizetype m_suivante = 0;
+struct Pas {
+    const char* touche;  // xdotool's name; none for what the opening speaks
+    QStringList paroles;
 };
+
+void parcourir(soutien::Orca& orca, const QList<Pas>& chemin)
+{
+    for (const Pas& pas : chemin) {
+        SCOPED_TRACE(pas.touche ? pas.touche : "ouverture");
+        if (pas.touche)
+            xdotool({"key", pas.touche});
+        ASSERT_TRUE(orca.attendre(pas.paroles)) << orca.paroles();
+    }
+}
 
 }  // namespace
 
@@ -169,32 +56,23 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
         "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'Épicerie')",
         "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'Boulangerie')",
     });
-    Orca orca;
-    ASSERT_TRUE(orca.attendre({"Screen reader on."})) << orca.paroles();
-
+    soutien::Orca orca(QProcessEnvironment::systemEnvironment());
     ProgrammeReel reel;
-    QProcessEnvironment env = reel.processus.processEnvironment();
-    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    reel.processus.setProcessEnvironment(env);
-    reel.demarrer();
-
-    const struct Pas {
-        const char* touche;
-        QStringList paroles;
-    } chemin[] = {
+    demarrerSousOrca(reel);
+    const QList<Pas> chemin{
         {nullptr, {"Configuration.", "Quitter push button."}},
         {"Tab", {"Valider push button."}},
-        {"Tab", {"Stations.", "List with 2 items.", "Caisse Nord."}},
+        {"Tab", {"Stations.", "table with 2 rows 1 column", "Caisse Nord."}},
         {"Down", {"Accueil."}},
         {"Tab", {"Secteur page tab list."}},
-        {"Tab", {"Disponible (Secteur)", "List with 3 items.", "Boulangerie."}},
+        {"Tab", {"Disponible (Secteur)", "table with 3 rows 1 column", "Boulangerie."}},
         {"End", {"Épicerie."}},
         {"Return", {"Crèmerie."}},
         {"ctrl+f", {"Rechercher dans Disponible (Secteur) text."}},
         {"b", {"Boulangerie."}},
         {"Escape", {"Boulangerie."}},
         {"shift+Tab", {"Secteur page tab list."}},
-        {"shift+Tab", {"Stations.", "List with 2 items.", "Accueil."}},
+        {"shift+Tab", {"Stations.", "table with 2 rows 1 column", "Accueil."}},
         {"shift+Tab", {"Valider push button."}},
         // What a "Oui" writes, spoken with the question.
         {"Return",
@@ -203,12 +81,7 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
           "Oui push button."}},
         {"n", {"Configuration.", "Valider push button."}},
     };
-    for (const Pas& pas : chemin) {
-        SCOPED_TRACE(pas.touche ? pas.touche : "ouverture");
-        if (pas.touche)
-            xdotool({"key", pas.touche});
-        ASSERT_TRUE(orca.attendre(pas.paroles)) << orca.paroles();
-    }
+    ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
     // "Non": nothing was written.
     EXPECT_TRUE(serveur::details(10).isEmpty());
 }
@@ -228,14 +101,9 @@ TEST(Orca, LeDialogueDesConfigurations)
         "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Crèmerie')",
         "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (0, 21, 0, 1)",
     });
-    Orca orca;
-    ASSERT_TRUE(orca.attendre({"Screen reader on."})) << orca.paroles();
-
+    soutien::Orca orca(QProcessEnvironment::systemEnvironment());
     ProgrammeReel reel;
-    QProcessEnvironment env = reel.processus.processEnvironment();
-    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    reel.processus.setProcessEnvironment(env);
-    reel.demarrer();
+    demarrerSousOrca(reel);
 
     // Each move in a dialog is heard with the dialog around it: the entry the
     // reader was on is gone, and Orca then speaks the context of a dialog from
@@ -245,32 +113,65 @@ TEST(Orca, LeDialogueDesConfigurations)
     const QString refus = QStringLiteral(
         "« Accueil (configuration 21) » reste dans « Utilisent » : cette configuration tient « Crèmerie » par une "
         "ligne de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime.");
-    const struct Pas {
-        const char* touche;
-        QStringList paroles;
-    } chemin[] = {
+    const QList<Pas> chemin{
         {nullptr, {"Configuration.", "Quitter push button."}},
         {"Tab", {"Valider push button."}},
-        {"Tab", {"Stations.", "List with 3 items.", "Caisse Nord."}},
+        {"Tab", {"Stations.", "table with 3 rows 1 column", "Caisse Nord."}},
         {"Tab", {"Secteur page tab list."}},
-        {"Tab", {"Disponible (Secteur)", "List with 1 item.", "Crèmerie."}},
-        {"ctrl+u", {dialogue.arg(1) + '.', "N'utilisent pas (Crèmerie)", "List with 2 items.", "Caisse Nord."}},
-        {"Return", {dialogue.arg(2), "N'utilisent pas (Crèmerie)", "List with 1 item.", "Accueil (configuration 20)"}},
-        {"Tab", {"Utilisent (Crèmerie)", "List with 2 items.", "Accueil (configuration 21)"}},
+        {"Tab", {"Disponible (Secteur)", "table with 1 row 1 column", "Crèmerie."}},
+        {"ctrl+u", {dialogue.arg(1) + '.', "N'utilisent pas (Crèmerie)", "table with 2 rows 1 column", "Caisse Nord."}},
+        {"Return", {dialogue.arg(2), "N'utilisent pas (Crèmerie)", "table with 1 row 1 column", "Accueil (configuration 20)"}},
+        {"Tab", {"Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
         {"ctrl+Left", {"alert Erreur.", refus, "OK push button."}},
-        {"Return", {dialogue.arg(2) + '.', "Utilisent (Crèmerie)", "List with 2 items.", "Accueil (configuration 21)"}},
+        {"Return", {dialogue.arg(2) + '.', "Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
         {"Tab", {"Valider push button."}},
         {"Return",
          {"alert Confirmer.", "Configurations de « Crèmerie » (Secteur) : 1 ajouts, 0 suppressions.",
           "Oui push button."}},
         // Written; Caisse Nord, on display, shown again: Crèmerie has left its "Disponible".
-        {"o", {"Configuration.", "Disponible (Secteur)", "list."}},
+        {"o", {"Configuration.", "Disponible (Secteur)", "table with 0 rows 1 column."}},
     };
-    for (const Pas& pas : chemin) {
-        SCOPED_TRACE(pas.touche ? pas.touche : "ouverture");
-        if (pas.touche)
-            xdotool({"key", pas.touche});
-        ASSERT_TRUE(orca.attendre(pas.paroles)) << orca.paroles();
-    }
+    ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
     EXPECT_EQ(serveur::details(10), QList<qint64>{1});
 }
+
+// A list of thousands of entries is spoken as a small one, from its first
+// entry to its last and back into it: Orca reads its size and its current
+// entry from the table, where it would walk a list's entries one by one.
+// Then all of them move, and the save's progress dialog is spoken as it
+// opens, though the save is over within a second.
+TEST(Orca, UneGrandeListe)
+{
+    serveur::vider();
+    serveur::executer({
+        "INSERT INTO STATION VALUES (1, 'Caisse Nord')",
+        "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+        "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 5000) DO BEGIN "
+        "INSERT INTO ARTICLE_SECTEUR VALUES (:i, 'Secteur ' || LPAD(:i, 4, '0')); i = i + 1; END END",
+    });
+    soutien::Orca orca(QProcessEnvironment::systemEnvironment());
+    ProgrammeReel reel;
+    demarrerSousOrca(reel);
+    const QList<Pas> chemin{
+        {nullptr, {"Quitter push button."}},
+        {"Tab", {"Valider push button."}},
+        {"Tab", {"Caisse Nord."}},
+        {"Tab", {"Secteur page tab list."}},
+        {"Tab", {"Disponible (Secteur)", "table with 5000 rows 1 column", "Secteur 0001."}},
+        {"End", {"Secteur 5000."}},
+        {"Up", {"Secteur 4999."}},
+        {"shift+Tab", {"Secteur page tab list."}},
+        {"Tab", {"Disponible (Secteur)", "table with 5000 rows 1 column", "Secteur 4999."}},
+        {"ctrl+shift+Right", {"alert Confirmer.", "Voulez-vous ajouter les 5000 entrées affichées à la liste « Utilisé » ?"}},
+        {"o", {"Disponible (Secteur)", "table with 0 rows 1 column."}},
+        {"shift+Tab", {"Secteur page tab list."}},
+        {"shift+Tab", {"Caisse Nord."}},
+        {"shift+Tab", {"Valider push button."}},
+        {"Return", {"Oui push button."}},
+        {"o", {"Enregistrement dialog Enregistrement de la configuration…", "Changements enregistrés 0 percent.",
+               "Configuration.", "Valider push button."}},
+    };
+    ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
+    EXPECT_EQ(serveur::details(10).size(), 5000);
+}
+

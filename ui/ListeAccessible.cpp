@@ -105,9 +105,12 @@ private:
 // The list: its children are the rows of the view's model, whichever model
 // the view shows. A child is made when asked for and kept, under the same id,
 // while its entry stays in the model.
+// A table of one column, not a list: Orca counts a list's entries one by one
+// when it gets the focus, and walks them up to the current one at each move,
+// where it reads a table's size and focus in one call.
 class TListeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TListeAccessible(TListeVue* vue) : QAccessibleWidget(vue, QAccessible::List) {}
+    explicit TListeAccessible(TListeVue* vue) : QAccessibleWidget(vue, QAccessible::Table) {}
     ~TListeAccessible() override { oublier(); }
 
     // The entries, then the find field while it is shown: a reader takes a

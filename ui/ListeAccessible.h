@@ -2,10 +2,10 @@
 
 class QAbstractItemView;
 
-// What a screen reader sees of a list view (TListeVue): a list with one child
-// per row of the view's model, made only when a reader asks for it, then its
-// find field while shown, and the events that have the reader announce the
-// current entry. And of a plain QFrame: a pane.
+// What a screen reader sees of a list view (TListeVue): a table of one column
+// with one entry per row of the view's model, made only when a reader asks for
+// it, then its find field while shown, and the events that have the reader
+// announce the current entry. And of a plain QFrame: a pane.
 namespace accessibilite {
 
 // Makes every TListeVue answer as such a list, and every plain QFrame as a

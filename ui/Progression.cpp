@@ -1,8 +1,11 @@
 #include "ui/Progression.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TProgression::TProgression(QWidget* fenetre, const Textes& textes)
@@ -18,6 +21,9 @@ TProgression::TProgression(QWidget* fenetre, const Textes& textes)
     m_barre->setAccessibleName(textes.barre);
     m_barre->setFormat(QStringLiteral("%v / %m"));
     m_barre->setMinimumWidth(320);
+    // The dialog's only control has the focus, so that a screen reader says
+    // its name and count as the dialog opens.
+    m_barre->setFocusPolicy(Qt::TabFocus);
     auto* pile = new QVBoxLayout(this);
     pile->setSizeConstraint(QLayout::SetFixedSize);
     pile->addWidget(texte);
@@ -32,8 +38,16 @@ void TProgression::avancer(qsizetype faits, qsizetype total)
         m_affichage.start();
         m_barre->setRange(0, int(total));
         m_barre->setValue(int(faits));
-        if (!isVisible())
+        if (!isVisible()) {
             show();
+            // A reader reads the dialog only while the events are handled, and
+            // a save of a few thousand changes is over before it speaks.
+            if (QAccessible::isActive()) {
+                QEventLoop attente;
+                QTimer::singleShot(lecture, &attente, &QEventLoop::quit);
+                attente.exec();
+            }
+        }
     }
     QCoreApplication::processEvents();
 }

@@ -20,9 +20,13 @@ public:
 
     // Lets the windows repaint and a screen reader ask, their input blocked;
     // shows the count at once the first time, then at most every intervalle ms.
+    // With a screen reader on, the dialog first waits lecture ms once shown.
     void avancer(qsizetype faits, qsizetype total);
 
     static constexpr qint64 intervalle = 100;
+    // Enough for Orca to speak the dialog and its bar as it opens (under
+    // 250 ms measured), little next to the save of thousands of changes.
+    static constexpr int lecture = 500;
 
 public slots:
     // Escape and the window manager's close button do nothing.
