@@ -2201,30 +2201,28 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 1 WHERE PCDE_ID = 2001001")));
     requete.executer();
     requete.liberer();
+    // While the write waits, the rows its transaction has already deleted, as the server counts them.
     bool attendu = false;
+    qint64 supprimeesAvantEchec = 0;
     std::thread liberation([&] {
         QElapsedTimer attente;
         attente.start();
         while (!attendu && attente.elapsed() < 20000) {
-            attendu = serveur::entiers("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-                                       "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                                       "AND MON$SQL_TEXT CONTAINING 'PCDE_IDPDAC = 2001 '")
-                          .value(0) > 0;
+            const QList<qint64> supprimees = serveur::entiers(
+                "SELECT r.MON$RECORD_DELETES FROM MON$STATEMENTS s "
+                "JOIN MON$TRANSACTIONS t ON t.MON$TRANSACTION_ID = s.MON$TRANSACTION_ID "
+                "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$STAT_ID "
+                "WHERE s.MON$STATE = 1 AND s.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                "AND s.MON$SQL_TEXT CONTAINING 'PCDE_IDPDAC = 2001 '");
+            attendu = !supprimees.isEmpty();
+            if (attendu)
+                supprimeesAvantEchec = supprimees.first();
             std::this_thread::sleep_for(std::chrono::milliseconds(attendu ? 300 : 20));
         }
         verrou.valider();
     });
 
-    // How many statements the progress dialog has shown written, while it turns the event loop.
     Progressions progressions;
-    int ecrites = 0;
-    QTimer regard;
-    QObject::connect(&regard, &QTimer::timeout, [&] {
-        if (auto* p = fenetre->findChild<TProgression*>(); p && p->isVisible())
-            ecrites = std::max(ecrites, p->findChild<QProgressBar*>()->value());
-    });
-    regard.start(0);
-    int ecritesAvantEchec = 0;
     qint64 apresEchec = -1;
     QStringList nonApresEchec;
     utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
@@ -2236,7 +2234,6 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
         liberation.join();
-        ecritesAvantEchec = ecrites;
         apresEchec = utilisent();
         nonApresEchec = textes(modele(non));
         EXPECT_TRUE(d.isVisible());
@@ -2254,7 +2251,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         << script.erreurs[0].toStdString();
     EXPECT_TRUE(script.erreurs[0].contains(QStringLiteral("concurrent"))) << script.erreurs[0].toStdString();
     // Statements went to the server before the one that failed, and nothing of them stays.
-    EXPECT_GT(ecritesAvantEchec, 0);
+    EXPECT_EQ(supprimeesAvantEchec, 1000);
     EXPECT_EQ(apresEchec, 1004);
     EXPECT_EQ(nonApresEchec.size(), 1003);
     EXPECT_EQ(utilisent(), 3);
