@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -236,6 +237,27 @@ auto appeler(Firebird::IMaster* master, F&& appel)
     }
 }
 
+// Runs corps in a transaction of parameters tpb, committed after it, rolled back
+// if it throws.
+template <typename Corps>
+void dansTransaction(Firebird::IMaster* master, Firebird::IAttachment* attachement,
+                     std::span<const unsigned char> tpb, Corps&& corps)
+{
+    Firebird::ITransaction* t =
+        appeler(master, [&](auto s) { return attachement->startTransaction(s, unsigned(tpb.size()), tpb.data()); });
+    try {
+        corps(t);
+        appeler(master, [&](auto s) { t->commit(s); });
+    } catch (...) {
+        try {
+            appeler(master, [&](auto s) { t->rollback(s); });
+        } catch (const std::exception&) {
+            t->release();
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 ClientBrut::ClientBrut(const Banc& banc) : m_bibliotheque(QStringLiteral("libfbclient.so.2"))
@@ -276,13 +298,12 @@ void ClientBrut::ecrire(const QStringList& instructions, const Ecriture& ecritur
     // The program's write transaction: read committed, waiting for locks.
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_wait};
-    ITransaction* t = appeler(m_master, [&](auto s) { return m_attachement->startTransaction(s, sizeof tpb, tpb); });
-    const auto executer = [&](const QByteArray& sql) {
-        appeler(m_master, [&](auto s) {
-            m_attachement->execute(s, t, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-        });
-    };
-    try {
+    dansTransaction(m_master, m_attachement, tpb, [&](ITransaction* t) {
+        const auto executer = [&](const QByteArray& sql) {
+            appeler(m_master, [&](auto s) {
+                m_attachement->execute(s, t, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+            });
+        };
         switch (ecriture.mode) {
         case Mode::PrepareExecuteLibere:
             for (const QString& sql : instructions) {
@@ -314,15 +335,7 @@ void ClientBrut::ecrire(const QStringList& instructions, const Ecriture& ecritur
             }
             break;
         }
-        appeler(m_master, [&](auto s) { t->commit(s); });
-    } catch (...) {
-        try {
-            appeler(m_master, [&](auto s) { t->rollback(s); });
-        } catch (const std::exception&) {
-            t->release();
-        }
-        throw;
-    }
+    });
 }
 
 qint64 ClientBrut::lire(const QStringList& requetes)
@@ -330,10 +343,9 @@ qint64 ClientBrut::lire(const QStringList& requetes)
     using namespace Firebird;
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_wait};
-    ITransaction* t = appeler(m_master, [&](auto s) { return m_attachement->startTransaction(s, sizeof tpb, tpb); });
     qint64 lignes = 0;
     qint64 somme = 0;  // keeps the reads from being optimised away
-    try {
+    dansTransaction(m_master, m_attachement, tpb, [&](ITransaction* t) {
         for (const QString& sql : requetes) {
             const QByteArray texte = sql.toLatin1();
             appeler(m_master, [&](auto s) {
@@ -377,15 +389,7 @@ qint64 ClientBrut::lire(const QStringList& requetes)
                 i->free(s);
             });
         }
-        appeler(m_master, [&](auto s) { t->commit(s); });
-    } catch (...) {
-        try {
-            appeler(m_master, [&](auto s) { t->rollback(s); });
-        } catch (const std::exception&) {
-            t->release();
-        }
-        throw;
-    }
+    });
     return lignes + (somme == -1);
 }
 

@@ -121,6 +121,16 @@ QList<qint64> details(qint64 idPDAC)
                        .arg(idPDAC));
 }
 
+Verrou::Verrou(const QString& sql)
+{
+    m_connexion.ouvrir(QStringLiteral("libfbclient.so.2"), parametres());
+    m_transaction.demarrer();
+    fb::Requete requete(m_transaction);
+    requete.definirSql(fb::sqlLibre(sql));
+    requete.executer();
+    requete.liberer();
+}
+
 QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse)
 {
     QDir(dossier).mkpath(QStringLiteral("Zelvor System"));

@@ -4,6 +4,8 @@
 // temporary folder on a free loopback port before the first test, stopped
 // after the last. Never the system service.
 
+#include "db/Firebird.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,19 @@ void vider();
 QList<qint64> entiers(const QString& requete);
 // Detail rows of a configuration as category code * 1000 + item key, sorted.
 QList<qint64> details(qint64 idPDAC);
+
+// Another client that has run sql and holds the locks of the rows it changed
+// until valider(), or until it goes (rolled back).
+class Verrou {
+public:
+    explicit Verrou(const QString& sql);
+    void valider() { m_transaction.valider(); }
+    void annuler() { m_transaction.annuler(); }
+
+private:
+    fb::Connexion m_connexion;
+    fb::Transaction m_transaction{m_connexion, fb::Transaction::Mode::Ecriture};
+};
 
 // A folder holding a configuration file that points at this instance.
 QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse);

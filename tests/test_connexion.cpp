@@ -176,14 +176,7 @@ TEST_F(Connexion, InterrompueDepuisUnAutreFil)
 {
     serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1, 10, 0, 1)"});
     // Another client's uncommitted change on that row: a delete waits on it for 10 s.
-    fb::Connexion autre;
-    autre.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-    fb::Transaction verrou(autre, fb::Transaction::Mode::Ecriture);
-    verrou.demarrer();
-    fb::Requete modification(verrou);
-    modification.definirSql(fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 2")));
-    modification.executer();
-    modification.liberer();
+    serveur::Verrou verrou(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 2"));
 
     const struct {
         const char* nom;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -360,20 +361,13 @@ TEST_F(Diffusion, CopieAvecUneCibleEnEchec)
     for (const Echec echec : {Contrainte, Verrou}) {
         SCOPED_TRACE(echec == Contrainte ? "contrainte" : "verrou");
         SetUp();
-        fb::Connexion autre;
-        autre.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-        fb::Transaction verrou(autre, fb::Transaction::Mode::Ecriture);
+        std::optional<serveur::Verrou> verrou;
         if (echec == Contrainte) {
             serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
                                "CHECK (PCDE_IDPDAC <> 30 OR PCDE_IDDATA <> 2)"});
         } else {
             // Another client changes the row of 20 that the copy deletes, and commits a moment later.
-            verrou.demarrer();
-            fb::Requete requete(verrou);
-            requete.definirSql(fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 2 "
-                                                           "WHERE PCDE_ID = 2001")));
-            requete.executer();
-            requete.liberer();
+            verrou.emplace(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 2 WHERE PCDE_ID = 2001"));
         }
         QProcess p;
         const QStringList arguments{"copier", "10", "20", "30", "40"};
@@ -389,7 +383,7 @@ TEST_F(Diffusion, CopieAvecUneCibleEnEchec)
                    attente.elapsed() < 8000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_LT(attente.elapsed(), 8000) << "la copie n'a pas attendu la ligne";
-            verrou.valider();
+            verrou->valider();
         }
         const Resultat r = terminer(p, arguments);
         if (echec == Contrainte)
@@ -540,15 +534,8 @@ TEST_F(Diffusion, ArretPendantUneAttenteDeVerrou)
         if (!c.avant.isEmpty())
             serveur::executer(c.avant);
         // Another client holds 20's sector 2.
-        fb::Connexion tiers;
-        tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-        fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
-        verrou.demarrer();
-        fb::Requete requete(verrou);
-        requete.definirSql(
-            fb::sqlLibre("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
-        requete.executer();
-        requete.liberer();
+        serveur::Verrou verrou(
+            QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_ID = 2001"));
         const QList<qint64> avant10 = serveur::details(10);
         const QList<qint64> avant20 = serveur::details(20);
 

@@ -463,16 +463,9 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
             // The same statements on the other configuration meet the same
             // lock at the same time: a statement-at-a-time save's message,
             // with the same concurrent transaction.
-            fb::Connexion tiers;
-            tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-            fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
-            verrou.demarrer();
-            fb::Requete requete(verrou);
-            requete.definirSql(fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = "
-                                                           "PCDE_IDDATA WHERE PCDE_IDDATA = %1")
-                                                .arg(c.article)));
-            requete.executer();
-            requete.liberer();
+            serveur::Verrou verrou(
+                QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_IDDATA = %1")
+                    .arg(c.article));
             std::thread reference([&] { attendu = unParUn(20, difference); });
             std::thread liberation([&] {
                 std::this_thread::sleep_for(std::chrono::seconds(1));

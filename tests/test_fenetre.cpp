@@ -2192,15 +2192,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
     activer();
 
     // Another client changes the last one's row; it commits once the write waits for it.
-    fb::Connexion tiers;
-    tiers.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-    fb::Transaction verrou(tiers, fb::Transaction::Mode::Ecriture);
-    verrou.demarrer();
-    fb::Requete requete(verrou);
-    requete.definirSql(
-        fb::sqlLibre(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 1 WHERE PCDE_ID = 2001001")));
-    requete.executer();
-    requete.liberer();
+    serveur::Verrou verrou(QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = 1 WHERE PCDE_ID = 2001001"));
     // While the write waits, the rows its transaction has already deleted, as the server counts them.
     bool attendu = false;
     qint64 supprimeesAvantEchec = 0;

@@ -137,16 +137,9 @@ TEST_F(Programme, FermetureAvecOuiEnregistre)
 TEST_F(Programme, UnSignalTermineDansTousLesEtats)
 {
     // Another client, whose uncommitted change makes a save wait.
-    fb::Connexion autre;
-    autre.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres());
-    std::unique_ptr<fb::Transaction> verrou;
+    std::unique_ptr<serveur::Verrou> verrou;
     const auto verrouiller = [&](const char* sql) {
-        verrou = std::make_unique<fb::Transaction>(autre, fb::Transaction::Mode::Ecriture);
-        verrou->demarrer();
-        fb::Requete requete(*verrou);
-        requete.definirSql(fb::sqlLibre(QString::fromLatin1(sql)));
-        requete.executer();
-        requete.liberer();
+        verrou = std::make_unique<serveur::Verrou>(QString::fromLatin1(sql));
     };
     const auto attendreLeVerrou = [&] {
         const auto enAttente = [&] {
