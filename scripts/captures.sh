@@ -35,5 +35,13 @@ xdotool windowactivate --sync "$ECRAN_FENETRE" key --clearmodifiers --delay 150 
     Escape shift+Tab shift+Tab Menu Return
 ecran_attendre_fenetre "Copier la configuration" || exit 1
 capturer copie.png c h a Tab space
+# The configurations of a sector, by Ctrl+U from "Utilisé" (Escape closes the
+# copy dialog; from the stations, Tab reaches the tabs, Left twice the sector
+# page, Tab twice its "Utilisé").
+xdotool windowactivate --sync "$ECRAN_FENETRE" key --clearmodifiers Escape
+ecran_attendre_fenetre "Configuration" || exit 1
+xdotool windowactivate --sync "$ECRAN_FENETRE" key --clearmodifiers --delay 150 Tab Left Left Tab Tab ctrl+u
+ecran_attendre_fenetre "Configurations de .*" || exit 1
+capturer utilisations.png
 
 ecran_arreter_programme || exit 1

@@ -18,8 +18,10 @@ inline constexpr QRect btnQuitter{864, 8, 75, 25};
 // The station pane on the left, and the tabs of the pages.
 inline constexpr int largeurPanel2 = 225;
 inline constexpr QSize onglet{120, 32};
-// The name of the configuration on display, right of the four tabs.
+// The name of the configuration on display, right of the four tabs, clear of
+// the window's edge.
 inline constexpr int largeurConfigurationAffichee = 230;
+inline constexpr int margeConfigurationAffichee = 8;
 
 // The same on each category page.
 inline constexpr QPoint etiquetteDispo{16, 8};

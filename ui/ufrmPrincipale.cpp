@@ -146,6 +146,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     lblConfigurationAffichee->setTextFormat(Qt::PlainText);
     lblConfigurationAffichee->setFixedWidth(geometrie::largeurConfigurationAffichee);
     lblConfigurationAffichee->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblConfigurationAffichee->setContentsMargins(0, 0, geometrie::margeConfigurationAffichee, 0);
     pc001->setCornerWidget(lblConfigurationAffichee, Qt::TopRightCorner);
     auto* remplissage = new QVBoxLayout(panel3);
     remplissage->setContentsMargins(0, 0, 0, 0);
