@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <algorithm>
 #include <limits>
 
 // An item with no detail row in the configuration. The lowest key stands for
@@ -11,7 +10,7 @@
 // with that very key reads as the next one up (detailLu), which holds the
 // item for good all the same.
 inline constexpr qint64 aucunDetail = std::numeric_limits<qint64>::min();
-inline qint64 detailLu(qint64 cle) { return std::max(cle, aucunDetail + 1); }
+inline qint64 detailLu(qint64 cle) { return cle == aucunDetail ? aucunDetail + 1 : cle; }
 
 // One station row (a PDA configuration of a station) or one category item.
 struct TEnr_Data {
