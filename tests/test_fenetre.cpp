@@ -799,7 +799,7 @@ TEST_F(Fenetre, AnnulerEtRetablir)
         {util, Qt::ControlModifier, Qt::Key_Z, false},
     };
     for (const auto& e : etapes) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(e.modificateurs | e.touche)));
+        SCOPED_TRACE(QKeySequence(e.modificateurs | e.touche).toString().toStdString());
         e.focus->setFocus();
         QTest::keyClick(e.focus, e.touche, e.modificateurs);
         EXPECT_EQ(textes(lDispo), e.deplacee ? dispoApres : dispoCharge);
