@@ -82,8 +82,7 @@ private:
             throw TArret{};
     }
 
-    // The window's start-up, without its message box. With configurations
-    // given, reads the station names and refuses an unknown configuration.
+    // The window's start-up, without its message box.
     bool connecter()
     {
         verifierArret();
@@ -96,6 +95,15 @@ private:
             return false;
         }
         verifierArret();
+        return true;
+    }
+
+    // Connects; with configurations given, reads the station names and
+    // refuses an unknown configuration.
+    bool connecterAuxConfigurations()
+    {
+        if (!connecter())
+            return false;
         if (m_commande.configurations.isEmpty())
             return true;
         for (const TConfigurationStation& c : m_diffusion.configurations())
@@ -162,7 +170,7 @@ private:
 
     int exporter()
     {
-        if (!connecter())
+        if (!connecterAuxConfigurations())
             return 1;
         const auto arret = [&](qsizetype) { verifierArret(); };
         return ecrireSortie([&](QIODevice& sortie) {
@@ -200,7 +208,7 @@ private:
                        .arg(m_commande.fichier, QString::number(tailleMaximale >> 20)));
             return 1;
         }
-        if (!connecter())
+        if (!connecterAuxConfigurations())
             return 1;
         const qint64 idPDAC = m_commande.configurations.front();
 
@@ -255,7 +263,7 @@ private:
             erreur(QStringLiteral("Erreur : la configuration %1 est à la fois la source et une cible.").arg(source));
             return 1;
         }
-        if (!differentes(cibles) || !connecter())
+        if (!differentes(cibles) || !connecterAuxConfigurations())
             return 1;
 
         const QString fin = m_commande.essai ? QStringLiteral(", essai : rien n'est écrit.") : QStringLiteral(", écrit.");
@@ -329,7 +337,6 @@ private:
                 visees << &c;
         }
         for (qint64 id : m_commande.configurations) {
-            // Gone since connecter() found it.
             if (!parId.contains(id)) {
                 erreur(inconnue(id));
                 return 1;

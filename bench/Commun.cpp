@@ -523,11 +523,10 @@ ProgramData::ProgramData(const Banc& serveur)
                 .toUtf8());
 }
 
-int lancerBanc(int argc, char** argv, const char* nom, const std::function<int(const Banc&)>& banc)
+int lancerBanc(const char* nom, const std::function<int(const Banc&)>& banc)
 {
     arreterSurSignal();
-    QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
+    const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 3 || arguments.size() > 4) {
         std::fprintf(stderr, "usage : %s DOSSIER PORT [ESSAIS]   (mot de passe dans FB_MOTDEPASSE)\n", nom);
         return 2;

@@ -193,9 +193,10 @@ private:
     QTemporaryDir m_dossier;
 };
 
-// The main of a benchmark of one server, "nom DOSSIER PORT [ESSAIS]": runs banc
-// and ends with its status, or with 1 and the message of what it threw.
-int lancerBanc(int argc, char** argv, const char* nom, const std::function<int(const Banc&)>& banc);
+// The main of a benchmark of one server, "nom DOSSIER PORT [ESSAIS]", once its
+// application exists: runs banc and ends with its status, or with 1 and the
+// message of what it threw.
+int lancerBanc(const char* nom, const std::function<int(const Banc&)>& banc);
 
 // A script file that lives as long as the object.
 struct Script {

@@ -427,4 +427,8 @@ int executerBanc(const Banc& banc)
 
 }  // namespace
 
-int main(int argc, char** argv) { return lancerBanc(argc, argv, "bench_diffusion", executerBanc); }
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return lancerBanc("bench_diffusion", executerBanc);
+}

@@ -306,4 +306,8 @@ int executerBanc(const Banc& banc)
 
 }  // namespace
 
-int main(int argc, char** argv) { return lancerBanc(argc, argv, "bench_pda", executerBanc); }
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return lancerBanc("bench_pda", executerBanc);
+}

@@ -353,7 +353,7 @@ void rapport(const Banc& banc, const Resultats& r, qint64 article)
                .arg(r.dialogue.enBloc.pire() / r.fenetre.enBloc.pire(), 0, 'f', 2));
 }
 
-int executer(const Banc& banc)
+int executerBanc(const Banc& banc)
 {
     fb::Connexion surveillance;
     surveillance.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
@@ -375,21 +375,7 @@ int executer(const Banc& banc)
 
 int main(int argc, char** argv)
 {
-    arreterSurSignal();
     QApplication application(argc, argv);
     taireAvertissementsHorsEcran();
-    const QStringList arguments = application.arguments();
-    if (arguments.size() < 3 || arguments.size() > 4) {
-        std::fprintf(stderr, "usage : bench_utilisations DOSSIER PORT [ESSAIS]   (mot de passe dans FB_MOTDEPASSE)\n");
-        return 2;
-    }
-    try {
-        Banc banc(arguments[1], arguments[2]);
-        if (arguments.size() == 4)
-            banc.essais = std::max(1, arguments[3].toInt());
-        return executer(banc);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_utilisations : %s\n", e.what());
-        return 1;
-    }
+    return lancerBanc("bench_utilisations", executerBanc);
 }

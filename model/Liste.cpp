@@ -257,11 +257,6 @@ QList<int> TListe::lignesAffichees(const std::function<bool(const TEntree&)>& ga
     return lignes;
 }
 
-QList<TEntree> TListe::retirerAffichees(const std::function<bool(const TEntree&)>& garder)
-{
-    return retirer(lignesAffichees(garder));
-}
-
 void deplacer(TListe& source, TListe& cible, const QList<int>& lignes)
 {
     // Positions among the entries shown: the reselection is the operator's.
@@ -271,15 +266,6 @@ void deplacer(TListe& source, TListe& cible, const QList<int>& lignes)
     const int n = source.affichees();
     if (partie && n > 0)
         source.selectionnerAffichee(std::min(k, n - 1));
-}
-
-bool deplacerSelectionnee(TListe& source, TListe& cible)
-{
-    const int ligne = source.selectionnee();
-    if (ligne < 0)
-        return false;
-    deplacer(source, cible, {ligne});
-    return true;
 }
 
 qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder)

@@ -57,13 +57,11 @@ public:
     // Each entry at its place (ascending places, as they stand afterwards), in
     // one pass and one change of the rows shown; shown when it matches the find.
     void inserer(const QList<int>& lignes, QList<TEntree> entrees);
-    TEntree retirer(int ligne);
     // The entries at these places (ascending), in one pass and one change of the rows shown.
+    TEntree retirer(int ligne);
     QList<TEntree> retirer(const QList<int>& lignes);
     // The places of the entries shown, ascending, but those garder keeps.
     QList<int> lignesAffichees(const std::function<bool(const TEntree&)>& garder = {}) const;
-    // Every entry shown, in list order, but those garder keeps.
-    QList<TEntree> retirerAffichees(const std::function<bool(const TEntree&)>& garder = {});
 
     // Fills the list in bulk with one model reset, also when the filling
     // stops on an error: the entries appended so far stay. Closes the find.
@@ -96,9 +94,6 @@ private:
 // in their order and one change of each list. When the selected entry goes,
 // the entry shown in its place is selected, or the new last one.
 void deplacer(TListe& source, TListe& cible, const QList<int>& lignes);
-// Moves the selected entry of source to the end of cible. False when nothing
-// is selected.
-bool deplacerSelectionnee(TListe& source, TListe& cible);
 // Moves every entry source shows, but those garder keeps, in their order, to
 // the end of cible: what moving them one at a time from the top gives, in one
 // change of each list. Returns how many moved.

@@ -28,7 +28,7 @@ bool TUtilisationsElement::DeplacerElement(TListe& source, TListe& cible)
     const int ligne = source.selectionnee();
     if (ligne < 0 || (&source == &utilisent && tenue(source.entree(ligne))))
         return false;
-    deplacerSelectionnee(source, cible);
+    deplacer(source, cible, {ligne});
     bModifie = true;
     return true;
 }

@@ -1374,7 +1374,7 @@ TEST(ListeVue, LEcranSuitLesDeplacements)
         {"retrait d'une entrée cachée", 0, [&] { liste.retirer(liste.ligneStockee(4) - 1); }},
         {"ajout affiché, liste au bout", -1, [&] { liste.ajouter({QStringLiteral("Nouvelle 12"), 0}); }},
         {"ajout caché, liste au bout", -1, [&] { liste.ajouter({QStringLiteral("Nouvelle 3"), 0}); }},
-        {"tout retirer", 10, [&] { liste.retirerAffichees(); }},
+        {"tout retirer", 10, [&] { liste.retirer(liste.lignesAffichees()); }},
         {"fin de la recherche", 500, [&] { vue.fermerRecherche(); }},
     };
     for (const auto& c : cas) {

@@ -6,6 +6,14 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+// A control under the name that tests, benchmarks and screen-reader scripts find it by.
+template <class Controle>
+Controle* nommer(Controle* controle, const char* nom)
+{
+    controle->setObjectName(QLatin1String(nom));
+    return controle;
+}
+
 // A picture that acts on a click: no frame, no keyboard focus, a hand pointer.
 // The image is a resource with a twice as large "@2x" variant for high-density screens.
 class TImageBouton : public QAbstractButton {

@@ -1,6 +1,7 @@
 #include "ui/DialogueCopie.h"
 
 #include "model/Recherche.h"
+#include "ui/Controles.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -16,13 +17,6 @@
 namespace {
 
 enum Colonne { ColonneStation, ColonneConfiguration };
-
-template <class Controle>
-Controle* nommer(Controle* controle, const char* nom)
-{
-    controle->setObjectName(QLatin1String(nom));
-    return controle;
-}
 
 }  // namespace
 

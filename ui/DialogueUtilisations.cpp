@@ -19,13 +19,6 @@ const QString nomNUtilisentPas = QStringLiteral("N'utilisent pas");
 const QString nomUtilisent = QStringLiteral("Utilisent");
 const QString questionAnnuler = QStringLiteral("Voulez-vous fermer sans enregistrer les déplacements ?");
 
-template <class Controle>
-Controle* nommer(Controle* controle, const char* nom)
-{
-    controle->setObjectName(QLatin1String(nom));
-    return controle;
-}
-
 QLabel* texte(const QString& t)
 {
     auto* l = new QLabel(t);

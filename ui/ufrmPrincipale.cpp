@@ -82,8 +82,7 @@ QFrame* panneau(QWidget* parent, const char* nom, QFrame::Shape forme)
 template <class Controle>
 Controle* placer(Controle* controle, const char* nom, QRect place)
 {
-    controle->setObjectName(QLatin1String(nom));
-    controle->setGeometry(place);
+    nommer(controle, nom)->setGeometry(place);
     return controle;
 }
 
