@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -128,15 +129,50 @@ std::optional<int> lireArguments(TCommande& commande, const Usage& usage, QStrin
     return std::nullopt;
 }
 
+// A path as one word of a shell command, whatever it holds.
+QString motDuShell(QString chemin)
+{
+    return QLatin1Char('\'') + chemin.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
 // The places of the configuration file in the order they are tried, the
-// one found marked: an administrator sees at once which file counts.
+// one found marked, or the one that stops the search with its reason: an
+// administrator sees at once which file counts.
 QString emplacementsDansLAide()
 {
-    const QString trouve = cheminFichierConfiguration();
     QString texte;
-    for (const QString& chemin : emplacementsConfiguration())
-        texte += QStringLiteral("\n  ") + chemin + (chemin == trouve ? QStringLiteral(" (utilisé)") : QString());
-    return trouve.isEmpty() ? texte + QStringLiteral("\n  (aucun n'existe)") : texte;
+    bool arrete = false;
+    for (const QString& chemin : emplacementsConfiguration()) {
+        texte += QStringLiteral("\n  ") + chemin;
+        if (arrete)
+            continue;
+        const TEmplacement emplacement = examinerEmplacement(chemin);
+        arrete = emplacement.etat != TEmplacement::Etat::Absent;
+        if (emplacement.etat == TEmplacement::Etat::Inutilisable)
+            texte += QStringLiteral(" (inutilisable, la recherche s'arrête là)\n    ") + emplacement.raison;
+        else if (emplacement.etat == TEmplacement::Etat::Fichier)
+            texte += motDePasseLisibleParTous(chemin)
+                         ? QStringLiteral(" (utilisé)\n    mot de passe lisible par tous : chmod o-r ") + motDuShell(chemin)
+                         : QStringLiteral(" (utilisé)");
+    }
+    return arrete ? texte : texte + QStringLiteral("\n  (aucun n'existe)");
+}
+
+// Once, before a mode reads the password from a file anyone may read. The
+// window says nothing: it opens as it always has.
+void avertirSiMotDePasseExpose()
+{
+    QString chemin;
+    try {
+        chemin = cheminFichierConfiguration();
+    } catch (const std::runtime_error&) {
+        return;  // the mode reports it
+    }
+    if (chemin.isEmpty() || !motDePasseLisibleParTous(chemin))
+        return;
+    std::fprintf(stderr, "%s: attention : tout utilisateur du poste peut lire le mot de passe du fichier de "
+                         "configuration « %s » ; à corriger par : chmod o-r %s\n",
+                 PDA_NOM, chemin.toLocal8Bit().constData(), motDuShell(chemin).toLocal8Bit().constData());
 }
 
 }  // namespace
@@ -193,7 +229,8 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
     const QCommandLineOption remplacer(
         QStringLiteral("remplacer"),
         QStringLiteral("importer, copier : la configuration utilise exactement ces éléments (par défaut) ; "
-                       "ceux que tient une ligne de détail de clé négative restent."));
+                       "ceux que le système central a fixés (ligne de détail de clé négative ou nulle) "
+                       "restent."));
     const QCommandLineOption ajouter(QStringLiteral("ajouter"),
                                      QStringLiteral("importer, copier : la configuration garde ses éléments et "
                                                     "reçoit ceux-ci en plus."));
@@ -244,5 +281,6 @@ std::optional<int> traiterLigneDeCommande(int& argc, char* argv[])
         return refuser(QStringLiteral("--remplacer et --ajouter s'excluent."));
     if (const std::optional<int> refus = lireArguments(commande, *usage, arguments.mid(1)))
         return refus;
+    avertirSiMotDePasseExpose();
     return executerCommande(commande);
 }

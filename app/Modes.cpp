@@ -1,7 +1,9 @@
 #include "app/Modes.h"
 
 #include "db/Diffusion.h"
-#include "db/Utilisations.h"
+#include "db/Ecrivain.h"
+#include "db/Lecteur.h"
+#include "model/ConfigurationsElement.h"
 #include "model/Csv.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
@@ -88,10 +90,10 @@ private:
         verifierArret();
         try {
             TEnr_Config config;
-            ::connecter(m_pda, config, QCoreApplication::applicationDirPath());
+            ::connecter(m_base, config, QCoreApplication::applicationDirPath());
         } catch (const std::exception& e) {
             verifierArret();
-            erreur(QStringLiteral("Erreur lors de la connexion: ") + QString::fromUtf8(e.what()));
+            erreur(QString::fromUtf8(erreurConnexion(e).what()));
             return false;
         }
         verifierArret();
@@ -106,8 +108,8 @@ private:
             return false;
         if (m_commande.configurations.isEmpty())
             return true;
-        for (const TConfigurationStation& c : m_diffusion.configurations())
-            m_stations.insert(c.idPDAC, c.station);
+        for (const TEnr_Data& c : m_lecteur.stations())
+            m_stations.insert(c.IDPDAC, c.Libelle);
         for (qint64 id : m_commande.configurations) {
             if (!m_stations.contains(id)) {
                 erreur(inconnue(id));
@@ -202,18 +204,21 @@ private:
             erreur(QStringLiteral("Erreur : impossible de lire %1 : %2").arg(m_commande.fichier, fichier.errorString()));
             return 1;
         }
-        const QByteArray octets = fichier.read(tailleMaximale + 1);
-        if (octets.size() > tailleMaximale) {
+        const csv::TLecture lecture = csv::lire(fichier, tailleMaximale);
+        if (lecture.tropGrand) {
             erreur(QStringLiteral("Erreur : %1 dépasse %2 Mio.")
                        .arg(m_commande.fichier, QString::number(tailleMaximale >> 20)));
             return 1;
         }
+        // Labels that differ are then explained by the file's encoding.
+        if (lecture.encodage == csv::TEncodage::Windows1252)
+            erreur(QStringLiteral("%1 : fichier lu en Windows-1252").arg(m_commande.fichier));
         if (!connecterAuxConfigurations())
             return 1;
         const qint64 idPDAC = m_commande.configurations.front();
 
         const fichier::TImport import =
-            fichier::lire(octets, m_diffusion.libelles(),
+            fichier::lire(lecture, m_lecteur.libelles(),
                           m_commande.ignorerLibelles ? fichier::TLibelleDifferent::Note : fichier::TLibelleDifferent::Erreur);
         verifierArret();
         if (!import.erreurs.isEmpty()) {
@@ -227,32 +232,48 @@ private:
         for (const QString& ligne : lignesDuFichier(import.notes, QStringLiteral("… et %1 autres libellés différents")))
             sortie(ligne);
 
-        const TDifference difference =
-            differenceVers(m_diffusion.utilisation(idPDAC), import.cles, m_commande.diffusion);
+        const TIntentions plan =
+            planDiffusion(idPDAC, m_lecteur.utilises(idPDAC), import.cles, m_commande.diffusion);
         qsizetype ajouts = 0, retraits = 0;
         for (const TDefinitionCategorie& def : Categories) {
-            const TChangements& ch = difference[def.categorie];
+            const TVoulu& v = plan.configurations().value(idPDAC)[std::size_t(def.categorie)];
             sortie(QStringLiteral("%1 : %2").arg(QString::fromUtf8(def.legende),
-                                                 compteChangements(ch.ajouts.size(), ch.retraits.size())));
-            ajouts += ch.ajouts.size();
-            retraits += ch.retraits.size();
+                                                 compteChangements(v.utilises.size(), v.nonUtilises.size())));
+            ajouts += v.utilises.size();
+            retraits += v.nonUtilises.size();
         }
-        const QString total = nom(idPDAC) + QStringLiteral(" : ") + compteChangements(ajouts, retraits);
         if (m_commande.essai) {
-            sortie(total + QStringLiteral(", essai : rien n'est écrit."));
+            sortie(nom(idPDAC) + QStringLiteral(" : ") + compteChangements(ajouts, retraits) +
+                   QStringLiteral(", essai : rien n'est écrit."));
             return 0;
         }
         verifierArret();
+        TBilan bilan;
         try {
-            if (difference.nombre() > 0)
-                m_pda.ecrireDifference(idPDAC, difference);
+            bilan = m_ecrivain.ecrire(intentionsDiffusion(idPDAC, import.cles, m_commande.diffusion));
         } catch (const fb::Erreur& e) {
             verifierArret();  // a write a signal interrupted is no failure of its own
-            erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
+            erreur(QString::fromUtf8(TPoste::erreurEnregistrement(e).what()));
             return 1;
         }
-        sortie(total + QStringLiteral(", écrit."));
+        if (!bilan.disparues.isEmpty()) {
+            erreur(QStringLiteral("Erreur : la configuration %1 n'existe plus, rien n'est écrit.").arg(idPDAC));
+            return 1;
+        }
+        sortie(nom(idPDAC) + QStringLiteral(" : ") + ecrit(bilan, dejaFaits(plan, bilan)));
         return 0;
+    }
+
+    // "2 ajouts, 1 retrait, écrit." and what the database held already.
+    static QString ecrit(const TBilan& bilan, const QList<TDejaFait>& deja)
+    {
+        return compteChangements(bilan.ajoutes(), bilan.retires()) + fin(deja);
+    }
+    // ", écrit." or ", écrit ; 1 déjà présent."
+    static QString fin(const QList<TDejaFait>& deja)
+    {
+        return QStringLiteral(", écrit") + (deja.isEmpty() ? QString() : QStringLiteral(" ; ") + compteDejaFaits(deja)) +
+               QLatin1Char('.');
     }
 
     int copier()
@@ -266,7 +287,6 @@ private:
         if (!differentes(cibles) || !connecterAuxConfigurations())
             return 1;
 
-        const QString fin = m_commande.essai ? QStringLiteral(", essai : rien n'est écrit.") : QStringLiteral(", écrit.");
         qsizetype echecs = 0;
         const auto suivi = [&](const TResultatCible& r, qsizetype, qsizetype) {
             if (r.erreur) {
@@ -275,8 +295,16 @@ private:
                 // One line per target, whatever the server's text.
                 erreur(nom(r.idPDAC) + QStringLiteral(" : échec, rien n'est écrit : ") +
                        r.erreur->texte().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            } else if (m_commande.essai) {
+                qsizetype ajouts = 0, retraits = 0;
+                for (const TVoulu& v : r.plan.configurations().value(r.idPDAC)) {
+                    ajouts += v.utilises.size();
+                    retraits += v.nonUtilises.size();
+                }
+                sortie(nom(r.idPDAC) + QStringLiteral(" : ") + compteChangements(ajouts, retraits) +
+                       QStringLiteral(", essai : rien n'est écrit."));
             } else {
-                sortie(nom(r.idPDAC) + QStringLiteral(" : ") + compteChangements(r.ajouts, r.retraits) + fin);
+                sortie(nom(r.idPDAC) + QStringLiteral(" : ") + ecrit(r.bilan, dejaFaits(r.plan, r.bilan)));
             }
             verifierArret();
         };
@@ -286,28 +314,25 @@ private:
         else
             m_diffusion.copier(source, cibles, m_commande.diffusion, suivi);
         if (echecs > 0) {
-            erreur(QStringLiteral("Erreur : échec pour %1 configurations sur %2.").arg(echecs).arg(cibles.size()));
+            erreur(QStringLiteral("Erreur : échec pour %1 sur %2.").arg(nombreConfigurations(echecs)).arg(cibles.size()));
             return 1;
         }
         return 0;
     }
 
     // The item and every configuration with its lowest detail key for it; throws when there is no such item.
-    void lireElement(TUtilisationsElement& element)
+    TLecteur::TElementLu lireElement()
     {
-        element.categorie = m_commande.categorie;
-        element.cle = m_commande.cle;
-        m_utilisations.lire(element);
+        TLecteur::TElementLu lu = m_lecteur.element(m_commande.categorie, m_commande.cle);
         verifierArret();
+        return lu;
     }
 
     int utilisations()
     {
         if (!connecter())
             return 1;
-        TUtilisationsElement element;
-        lireElement(element);
-        QList<TEnr_Data> utilisent = element.configurations;
+        QList<TEnr_Data> utilisent = lireElement().configurations;
         utilisent.removeIf([](const TEnr_Data& c) { return !estUtilise(c.idPCDE); });
         std::sort(utilisent.begin(), utilisent.end(),
                   [](const TEnr_Data& a, const TEnr_Data& b) { return a.IDPDAC < b.IDPDAC; });
@@ -320,14 +345,21 @@ private:
         });
     }
 
+    // "Article 4 (Café)".
+    QString nomElement(const QString& libelle) const
+    {
+        return QStringLiteral("%1 %2 (%3)")
+            .arg(QString::fromUtf8(Categories[std::size_t(m_commande.categorie)].legende))
+            .arg(m_commande.cle)
+            .arg(affichable(libelle));
+    }
+
     // ajouter-element and retirer-element: every configuration in one transaction.
     int changerElement()
     {
         if (!differentes(m_commande.configurations) || !connecter())
             return 1;
-        TUtilisationsElement element;
-        lireElement(element);
-        const QString legende = QString::fromUtf8(Categories[std::size_t(element.categorie)].legende);
+        const TLecteur::TElementLu element = lireElement();
 
         QHash<qint64, const TEnr_Data*> parId;
         QList<const TEnr_Data*> visees;
@@ -344,27 +376,24 @@ private:
             visees << parId.value(id);
         }
 
+        // Every configuration named asks for the item (or not), whatever the
+        // reading found: the writer checks each again under its lock.
         const bool ajouter = m_commande.mode == TCommande::Mode::AjouterElement;
-        TChangements changements;
+        TIntentions intentions;
         qsizetype sansEffet = 0, gardees = 0;
         QStringList refus;
         for (const TEnr_Data* c : visees) {
-            if (ajouter == estUtilise(c->idPCDE)) {  // has it already, or nothing to lose
+            if (ajouter == estUtilise(c->idPCDE))  // has it already, or nothing to lose
                 ++sansEffet;
-            } else if (ajouter) {
-                changements.ajouts << c->IDPDAC;
-            } else if (estSupprimable(c->idPCDE)) {
-                changements.retraits << c->IDPDAC;
+            if (ajouter) {
+                intentions(c->IDPDAC, m_commande.categorie).utilises << m_commande.cle;
+            } else if (!estUtilise(c->idPCDE) || estSupprimable(c->idPCDE)) {
+                intentions(c->IDPDAC, m_commande.categorie).nonUtilises << m_commande.cle;
             } else if (m_commande.toutes) {
                 ++gardees;
             } else {
                 // Named, it would be left alone while the run reports success.
-                refus << QStringLiteral("Erreur : la configuration %1 (%2) tient %3 %4 par une ligne de détail de "
-                                        "clé %5, qu'aucune écriture ne supprime.")
-                             .arg(c->IDPDAC)
-                             .arg(affichable(c->Libelle), legende)
-                             .arg(element.cle)
-                             .arg(c->idPCDE);
+                refus << refusFixe(c->IDPDAC, c->Libelle, element.libelle, element.clesDetail.value(c->IDPDAC));
             }
         }
         for (const QString& r : refus)
@@ -372,40 +401,80 @@ private:
         if (!refus.isEmpty())
             return 1;
 
-        QString bilan = QStringLiteral("%1 %2 (%3) : ").arg(legende).arg(element.cle).arg(affichable(element.libelle)) +
-                        compteChangements(changements.ajouts.size(), changements.retraits.size());
-        if (sansEffet > 0)
-            bilan += (ajouter ? QStringLiteral(", %1 configurations l'utilisent déjà")
-                              : QStringLiteral(", %1 configurations ne l'utilisent pas"))
-                         .arg(sansEffet);
-        if (gardees > 0)
-            bilan += QStringLiteral(", %1 configurations le gardent (clé de détail négative ou nulle)").arg(gardees);
         if (m_commande.essai) {
-            sortie(bilan + QStringLiteral(", essai : rien n'est écrit."));
+            const qsizetype changements = visees.size() - sansEffet - gardees;
+            sortie(nomElement(element.libelle) + QStringLiteral(" : ") +
+                   (ajouter ? compteChangements(changements, 0) : compteChangements(0, changements)) +
+                   dejaAinsi(ajouter, sansEffet, gardees) + QStringLiteral(", essai : rien n'est écrit."));
             return 0;
         }
         verifierArret();
+        TBilan fait;
         try {
-            if (!changements.ajouts.isEmpty() || !changements.retraits.isEmpty())
-                m_utilisations.ecrire(element.categorie, element.cle, changements,
-                                      [&](qsizetype, qsizetype) { verifierArret(); });
-        } catch (const ErreurConfiguration& e) {
+            if (!intentions.estVide())
+                fait = m_ecrivain.ecrire(intentions, [&](qsizetype, qsizetype) { verifierArret(); });
+        } catch (const ErreurEcriture& e) {
             verifierArret();  // the failure of a call a signal interrupted
-            erreur(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'));
+            erreur(QString::fromUtf8(TPoste::erreurEnregistrement(e).what()));
             if (const std::optional<qint64> id = e.idPDAC())
                 erreur(nom(*id, parId.value(*id)->Libelle) + QStringLiteral(" : échec, rien n'est écrit."));
             return 1;
         }
-        sortie(bilan + QStringLiteral(", écrit."));
-        return 0;
+        // What the write found already as asked, as the database held it when it wrote.
+        qsizetype deja = 0, gardes = gardees;
+        int statut = 0;
+        for (const TDejaFait& d : dejaFaits(intentions, fait)) {
+            deja += d.presents.size() + d.absents.size();
+            gardes += d.gardes.size();
+            // A configuration named, found holding the item for good when written, is not as asked.
+            if (!m_commande.toutes && !d.gardes.isEmpty()) {
+                erreur(refusFixe(d.idPDAC, parId.value(d.idPDAC)->Libelle, element.libelle, std::nullopt));
+                statut = 1;
+            }
+        }
+        sortie(nomElement(element.libelle) + QStringLiteral(" : ") + compteChangements(fait.ajoutes(), fait.retires()) +
+               dejaAinsi(ajouter, deja, gardes) + QStringLiteral(", écrit."));
+        for (qint64 id : fait.disparues) {
+            erreur(QStringLiteral("Erreur : la configuration %1 n'existe plus, rien n'y est écrit.").arg(id));
+            statut = 1;
+        }
+        return statut;
+    }
+
+    // ", 2 configurations l'utilisent déjà, 1 configuration le garde (fixé par le système central)".
+    static QString dejaAinsi(bool ajouter, qsizetype deja, qsizetype gardes)
+    {
+        QString texte;
+        if (deja > 0)
+            texte += QStringLiteral(", %1 %2").arg(nombreConfigurations(deja),
+                                                  ajouter ? (deja > 1 ? QStringLiteral("l'utilisent déjà")
+                                                                      : QStringLiteral("l'utilise déjà"))
+                                                          : (deja > 1 ? QStringLiteral("ne l'utilisent pas")
+                                                                      : QStringLiteral("ne l'utilise pas")));
+        if (gardes > 0)
+            texte += QStringLiteral(", %1 %2 (fixé par le système central)")
+                         .arg(nombreConfigurations(gardes), gardes > 1 ? QStringLiteral("le gardent")
+                                                                       : QStringLiteral("le garde"));
+        return texte;
+    }
+
+    // Why a configuration keeps the item: the key is the detail row's as stored.
+    QString refusFixe(qint64 idPDAC, const QString& station, const QString& libelle, std::optional<qint64> cle) const
+    {
+        return QStringLiteral("Erreur : dans la configuration %1 (%2), %3 est fixé par le système central%4 : le "
+                              "programme ne peut pas l'en retirer.")
+            .arg(idPDAC)
+            .arg(affichable(station), nomElement(libelle),
+                 cle ? QStringLiteral(" (ligne de détail de clé %1)").arg(*cle) : QString());
     }
 
     const TCommande& m_commande;
     // Before the connection: the client library chains the handlers it finds.
     TSignauxArret m_signaux;
-    TConfigurationPda m_pda{[](const QString&, const fb::Erreur*) {}};
-    TDiffusion m_diffusion{m_pda};
-    TUtilisations m_utilisations{m_pda};
+    TBase m_base;
+    TLecteur m_lecteur{m_base};
+    TEcrivain m_ecrivain{m_base};
+    TDiffusion m_diffusion{m_base};
     QHash<qint64, QString> m_stations;
     QTextStream m_sortie{stdout};
     QTextStream m_erreurs{stderr};

@@ -1,10 +1,12 @@
 // Prints the MotDePasse value of the configuration file for the password
 // given on the first line of standard input. Typed at a terminal, the
-// password is not echoed.
+// password is not echoed. Takes --help and --version, and no argument.
 
 #include "demarrage/MotDePasse.h"
 
 #include <QTextStream>
+
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <termios.h>
@@ -48,13 +50,44 @@ private:
 #endif
 };
 
+// What the command line may hold; anything else is refused without being
+// repeated, since it may be the password itself.
+std::optional<int> traiterArguments(int argc, char* argv[], QTextStream& sortie, QTextStream& erreurs)
+{
+    if (argc == 1)
+        return std::nullopt;
+    const QString option = QString::fromLocal8Bit(argv[1]);
+    if (argc == 2 && (option == QLatin1String("--help") || option == QLatin1String("-h"))) {
+        sortie << "Utilisation : brouiller-motdepasse [-h|--help] [-v|--version]\n"
+                  "Lit un mot de passe sur la première ligne de l'entrée standard, sans l'afficher quand\n"
+                  "c'est un terminal, et écrit la valeur de la clé MotDePasse du fichier de configuration\n"
+                  "de configuration-pda : le mot de passe brouillé, pas chiffré.\n"
+                  "\n"
+                  "Options :\n"
+                  "  -h, --help     Afficher cette aide.\n"
+                  "  -v, --version  Afficher la version.\n"
+                  "\n"
+                  "Statut de sortie : 0 quand la valeur est écrite, 1 après un message d'erreur.\n";
+        return 0;
+    }
+    if (argc == 2 && (option == QLatin1String("--version") || option == QLatin1String("-v"))) {
+        sortie << "brouiller-motdepasse " PDA_VERSION "\n";
+        return 0;
+    }
+    erreurs << "brouiller-motdepasse : argument refusé, rien n'est écrit ; le mot de passe se lit sur l'entrée "
+               "standard, jamais sur la ligne de commande (voir --help).\n";
+    return 1;
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
     QTextStream entree(stdin);
     QTextStream sortie(stdout);
     QTextStream erreurs(stderr);
+    if (const std::optional<int> statut = traiterArguments(argc, argv, sortie, erreurs))
+        return *statut;
     QString motDePasse;
     {
         SansEcho sansEcho;

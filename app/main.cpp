@@ -1,6 +1,7 @@
 #include "app/LigneDeCommande.h"
 #include "demarrage/Signaux.h"
 #include "demarrage/Traductions.h"
+#include "ui/ListeAccessible.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
             &application, [signal] { QCoreApplication::exit(128 + signal); }, Qt::QueuedConnection);
     });
     installerTraductionsQt(application);
+    accessibilite::installer();
 
     TfrmPrincipale frmPrincipale;
     // A signal that came while the window was being created ended only its dialogs.

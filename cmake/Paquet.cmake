@@ -22,6 +22,8 @@ if(UNIX AND NOT APPLE)
   install(FILES paquet/com.zelvor_system.configuration_pda.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES paquet/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES paquet/zelvorKT4.conf.exemple DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples RENAME zelvorKT4.conf)
+  # The role of least privilege, for the database's administrator.
+  install(FILES sql/droits.sql DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES paquet/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME configuration-pda)
 
@@ -61,7 +63,9 @@ sectors, article groups, articles and filters that the handheld terminals
 offer, lets the operator move them between \"available\" and \"used\", and
 writes the changes back in one transaction.
 
-The server address and the scrambled SYSDBA password are read from
+The server address, the user (SYSDBA unless a user holding only the
+program's role, created by the installed droits.sql, is given) and its
+scrambled password are read from
 \"Zelvor System/zelvorKT4.conf\" in the user's configuration folder
 (~/.config) or the system's (/etc/xdg), or under \$PROGRAMDATA when it is
 set; the companion command brouiller-motdepasse produces the scrambled

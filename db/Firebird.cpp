@@ -1,11 +1,13 @@
 #include "db/Firebird.h"
 
+#include "model/Csv.h"
+
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <string>
 
 using namespace Firebird;
 
@@ -22,13 +24,6 @@ using Vecteur = std::unique_ptr<IStatus, Jeter<IStatus>>;
 
 // Waits for a conflicting lock this long before giving up with the server's message.
 constexpr int attenteVerrouSecondes = 10;
-
-// Statements per EXECUTE BLOCK. The server allows 256 table contexts in one
-// request; past a hundred statements its compile time per statement grows
-// faster than the round trips saved (measured on the save's statements).
-constexpr qsizetype instructionsParBloc = 100;
-// The longest statement text the server accepts, in bytes.
-constexpr qsizetype longueurMaximale = 65535;
 
 QString valeurParametre(const QStringList& parametres, const QString& cle)
 {
@@ -57,15 +52,14 @@ void terminer(Ref<I>& ref, const Bibliotheque& bibliotheque, Appel&& appel)
 // The next argument of a status vector: a counted string takes three words, the others two.
 const intptr_t* argumentSuivant(const intptr_t* p) { return p + (*p == isc_arg_cstring ? 3 : 2); }
 
-// The last stack trace of a status vector (its code, then its text), null when there is none.
-const intptr_t* derniereTrace(const intptr_t* erreurs)
+// A stack trace without the lines of EXECUTE BLOCK frames ("At block line: 1, col: 118").
+QByteArray sansLesBlocs(const QByteArray& trace)
 {
-    const intptr_t* trace = nullptr;
-    for (const intptr_t* p = erreurs; *p != isc_arg_end; p = argumentSuivant(p)) {
-        if (p[0] == isc_arg_gds && p[1] == isc_stack_trace && (p[2] == isc_arg_string || p[2] == isc_arg_cstring))
-            trace = p;
-    }
-    return trace;
+    QList<QByteArray> gardees;
+    for (const QByteArray& ligne : trace.split('\n'))
+        if (!ligne.startsWith("At block line:"))
+            gardees << ligne;
+    return gardees.join('\n');
 }
 
 bool estEntier(unsigned type)
@@ -108,8 +102,7 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
     // writes most of them in the connection's character set, ISO8859_1, but
     // the message an exception is raised with in UTF-8; and the client's own
     // repeat what it was given. Each is taken as UTF-8 when it is valid UTF-8.
-    const auto enUtf8 = [](const char* texte, qsizetype longueur) {
-        const QByteArrayView octets(texte, longueur);
+    const auto enUtf8 = [](QByteArrayView octets) {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString lu = utf8(octets);
         return (utf8.hasError() ? QString::fromLatin1(octets) : lu).toUtf8();
@@ -119,11 +112,24 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
     std::deque<QByteArray> textes;  // where the copy's texts live
     QList<qint64> codes;
     for (const intptr_t* p = vecteur; *p != isc_arg_end;) {
+        if (p[0] == isc_arg_gds && p[1] == isc_stack_trace && (p[2] == isc_arg_string || p[2] == isc_arg_cstring)) {
+            const QByteArray trace = p[2] == isc_arg_string
+                                         ? QByteArray(reinterpret_cast<const char*>(p[3]))
+                                         : QByteArray(reinterpret_cast<const char*>(p[4]), qsizetype(p[3]));
+            const QByteArray& gardee = textes.emplace_back(enUtf8(sansLesBlocs(trace)));
+            if (!gardee.isEmpty()) {
+                codes << isc_stack_trace;
+                copie.insert(copie.end(), {isc_arg_gds, isc_stack_trace, isc_arg_string,
+                                           reinterpret_cast<intptr_t>(gardee.constData())});
+            }
+            p = argumentSuivant(p + 2);
+            continue;
+        }
         const intptr_t type = *p++;
         copie.push_back(type);
         switch (type) {
         case isc_arg_cstring: {  // its length, then its address
-            const QByteArray& t = textes.emplace_back(enUtf8(reinterpret_cast<const char*>(p[1]), p[0]));
+            const QByteArray& t = textes.emplace_back(enUtf8(QByteArrayView(reinterpret_cast<const char*>(p[1]), p[0])));
             copie.insert(copie.end(), {intptr_t(t.size()), reinterpret_cast<intptr_t>(t.constData())});
             p += 2;
             break;
@@ -132,7 +138,7 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
         case isc_arg_interpreted:
         case isc_arg_sql_state: {
             const char* c = reinterpret_cast<const char*>(*p++);
-            copie.push_back(reinterpret_cast<intptr_t>(textes.emplace_back(enUtf8(c, qstrlen(c))).constData()));
+            copie.push_back(reinterpret_cast<intptr_t>(textes.emplace_back(enUtf8(QByteArrayView(c))).constData()));
             break;
         }
         case isc_arg_gds:
@@ -153,35 +159,19 @@ Erreur Bibliotheque::erreur(IStatus* statut) const
     return Erreur(QString::fromUtf8(texte), std::move(codes), QString::fromLatin1(sqlstate));
 }
 
-Erreur Bibliotheque::erreurHorsDuBloc(IStatus* statut, qsizetype& colonne) const
+Erreur reformulee(const QString& texte, const std::exception& cause)
 {
-    colonne = 0;
-    const intptr_t* debut = statut->getErrors();
-    const intptr_t* trace = derniereTrace(debut);
-    if (!trace)
-        return erreur(statut);
+    const auto* erreur = dynamic_cast<const Erreur*>(&cause);
+    return erreur ? Erreur(texte, erreur->codes(), erreur->sqlstate()) : Erreur(texte);
+}
 
-    // One line per frame, the outermost last: "At block line: 1, col: 118".
-    std::string cadres = trace[2] == isc_arg_string ? std::string(reinterpret_cast<const char*>(trace[3]))
-                                                    : std::string(reinterpret_cast<const char*>(trace[4]), size_t(trace[3]));
-    const size_t saut = cadres.rfind('\n');
-    const QByteArray bloc = QByteArray::fromStdString(cadres.substr(saut == std::string::npos ? 0 : saut + 1));
-    const qsizetype col = bloc.lastIndexOf("col: ");
-    if (bloc.startsWith("At block line: 1,") && col > 0)
-        colonne = bloc.mid(col + 5).trimmed().toLongLong();
-    cadres.erase(saut == std::string::npos ? 0 : saut);
-    const intptr_t* apres = argumentSuivant(trace + 2);
-    const intptr_t* fin = apres;
-    while (*fin != isc_arg_end)
-        fin = argumentSuivant(fin);
-
-    std::vector<intptr_t> vecteur(debut, trace);
-    if (!cadres.empty())
-        vecteur.insert(vecteur.end(), {isc_arg_gds, isc_stack_trace, isc_arg_string, reinterpret_cast<intptr_t>(cadres.c_str())});
-    vecteur.insert(vecteur.end(), apres, fin + 1);  // isc_arg_end included
-    const Vecteur seul(m_master->getStatus());
-    seul->setErrors(vecteur.data());
-    return erreur(seul.get());
+bool Erreur::liaisonPerdue() const
+{
+    for (qint64 code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_lost_db_connection, isc_conn_lost,
+                        isc_att_shutdown, isc_shutdown})
+        if (contient(code))
+            return true;
+    return false;
 }
 
 Statut::Statut(const Bibliotheque& bibliotheque)
@@ -244,12 +234,31 @@ void Connexion::verifierNonInterrompue() const
                      QStringLiteral("HY008"));
 }
 
+void Connexion::rouvrir()
+{
+    const QString chemin = m_cheminBibliotheque;
+    const QStringList parametres = m_parametres;
+    try {
+        fermer();
+    } catch (const Erreur&) {
+        // A lost link fails the detach; the handle is released all the same.
+    }
+    ouvrir(chemin, parametres);
+}
+
 void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& parametres)
 {
-    fermer();
+    {
+        // Copied first: fermer() forgets the members they may be.
+        QString chemin = cheminBibliotheque;
+        QStringList p = parametres;
+        fermer();
+        m_cheminBibliotheque = std::move(chemin);
+        m_parametres = std::move(p);
+    }
     verifierNonInterrompue();
     if (!m_bibliotheque)
-        m_bibliotheque = std::make_unique<Bibliotheque>(cheminBibliotheque);
+        m_bibliotheque = std::make_unique<Bibliotheque>(m_cheminBibliotheque);
     IMaster* m = m_bibliotheque->master();
     Statut st(*m_bibliotheque);
 
@@ -258,29 +267,70 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
         const QByteArray octets = valeur.toUtf8();
         st([&](auto s) { dpb->insertString(s, balise, octets.constData()); });
     };
-    ajouter(isc_dpb_user_name, valeurParametre(parametres, QStringLiteral("User_Name")));
-    ajouter(isc_dpb_password, valeurParametre(parametres, QStringLiteral("Password")));
-    ajouter(isc_dpb_lc_ctype, valeurParametre(parametres, QStringLiteral("CharacterSet")));
+    ajouter(isc_dpb_user_name, valeurParametre(m_parametres, QStringLiteral("User_Name")));
+    ajouter(isc_dpb_password, valeurParametre(m_parametres, QStringLiteral("Password")));
+    ajouter(isc_dpb_lc_ctype, valeurParametre(m_parametres, QStringLiteral("CharacterSet")));
+    const QString role = valeurParametre(m_parametres, QStringLiteral("RoleName"));
+    if (!role.isEmpty())
+        ajouter(isc_dpb_sql_role_name, role);
+    // The attachment's own lines of firebird.conf. A server that refuses a
+    // remote attachment must have the last word: the client would otherwise
+    // go on to its embedded engine, whose failure (a lock folder it may not
+    // write, as a user beside the system's service) would replace the server's.
+    QStringList configuration;
+    if (!valeurParametre(m_parametres, QStringLiteral("Server")).isEmpty())
+        configuration << QStringLiteral("Providers = Remote");
+    const QString chiffrement = valeurParametre(m_parametres, QStringLiteral("WireCrypt"));
+    if (!chiffrement.isEmpty())
+        configuration << QStringLiteral("WireCrypt = ") + chiffrement;
+    if (!configuration.isEmpty())
+        ajouter(isc_dpb_config, configuration.join(QLatin1Char('\n')));
 
     Ref<IProvider> fournisseur(m->getDispatcher());
-    const QByteArray chemin = cible(parametres).toLocal8Bit();
+    const QByteArray chemin = cible(m_parametres).toLocal8Bit();
+    const Reperage reperage(valeurParametre(m_parametres, QStringLiteral("Server")));
     Ref<IAttachment> attachement(st([&](auto s) {
         return fournisseur->attachDatabase(s, chemin.constData(), dpb->getBufferLength(s), dpb->getBuffer(s));
     }));
     const std::lock_guard garde(m_garde);
     m_attachement = std::move(attachement);
+    m_prise = reperage.prise();
+    m_coupee = false;
 }
 
 void Connexion::fermer()
 {
-    // Out of interrompre()'s reach before the detach, which may wait on the server.
+    m_cheminBibliotheque.clear();
+    m_parametres.clear();
+    // Out of interrompre()'s reach before the detach, which may wait on the
+    // server; the socket stays within couper()'s until the detach returns.
     Ref<IAttachment> attachement;
     {
         const std::lock_guard garde(m_garde);
         attachement = std::move(m_attachement);
     }
-    if (attachement)
+    const auto oublierPrise = qScopeGuard([this] {
+        const std::lock_guard garde(m_garde);
+        m_prise = Prise();
+    });
+    if (!attachement)
+        return;
+    try {
         terminer(attachement, bibliotheque(), [](IAttachment* a, auto s) { a->detach(s); });
+    } catch (const Erreur&) {
+        if (!m_coupee)
+            throw;
+    }
+}
+
+bool Connexion::couper()
+{
+    const std::lock_guard garde(m_garde);
+    if (!m_prise)
+        return false;
+    // Before the cut: the call it fails may ask at once.
+    m_coupee = true;
+    return m_prise.couper();
 }
 
 const Bibliotheque& Connexion::bibliotheque() const
@@ -307,9 +357,13 @@ void Transaction::demarrer()
     Statut st(m_connexion.bibliotheque());
     Tampon tpb(st([&](auto s) { return m->getUtilInterface()->getXpbBuilder(s, IXpbBuilder::TPB, nullptr, 0); }));
     st([&](auto s) {
-        tpb->insertTag(s, m_mode == Mode::Lecture ? isc_tpb_read : isc_tpb_write);
-        tpb->insertTag(s, isc_tpb_read_committed);
-        tpb->insertTag(s, isc_tpb_rec_version);
+        tpb->insertTag(s, m_mode == Mode::Ecriture ? isc_tpb_write : isc_tpb_read);
+        if (m_mode == Mode::Instantane) {
+            tpb->insertTag(s, isc_tpb_concurrency);
+        } else {
+            tpb->insertTag(s, isc_tpb_read_committed);
+            tpb->insertTag(s, isc_tpb_rec_version);
+        }
         tpb->insertTag(s, isc_tpb_wait);
         tpb->insertInt(s, isc_tpb_lock_timeout, attenteVerrouSecondes);
     });
@@ -450,96 +504,6 @@ void Requete::executer()
     Statut{bibliotheque()}([&](auto s) { m_instruction->execute(s, tra, nullptr, nullptr, nullptr, nullptr); });
 }
 
-void Requete::executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement)
-{
-    std::vector<qsizetype> debuts;
-    for (qsizetype debut = 0; debut < instructions.size();) {
-        QByteArray bloc("EXECUTE BLOCK AS BEGIN ");
-        debuts.clear();
-        qsizetype fin = debut;
-        for (; fin < instructions.size() && fin - debut < instructionsParBloc; ++fin) {
-            const QByteArray texte = instructions[fin].texte().toLatin1();
-            if (fin > debut && bloc.size() + texte.size() + qsizetype(sizeof "; END") > longueurMaximale)
-                break;
-            debuts.push_back(bloc.size() + 1);
-            bloc += texte + "; ";
-        }
-        bloc += "END";
-        try {
-            if (fin - debut == 1)
-                executerImmediat(instructions[debut].texte().toLatin1());
-            else
-                executerBloc(bloc, debuts, std::span(instructions).subspan(debut, fin - debut));
-        } catch (Erreur& e) {
-            if (fin - debut == 1)
-                e.situer(0);
-            if (e.instruction() >= 0)
-                e.situer(debut + e.instruction());
-            throw;
-        }
-        debut = fin;
-        if (avancement)
-            avancement(debut);
-    }
-}
-
-void Requete::executerImmediat(const QByteArray& sql)
-{
-    IAttachment* att = m_transaction.connexion().attachement();
-    ITransaction* tra = m_transaction.handle();
-    Statut{bibliotheque()}([&](auto s) {
-        att->execute(s, tra, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-    });
-}
-
-void Requete::executerBloc(const QByteArray& bloc, std::span<const qsizetype> debuts,
-                           std::span<const Sql> instructions)
-{
-    IAttachment* att = m_transaction.connexion().attachement();
-    ITransaction* tra = m_transaction.handle();
-    const Bibliotheque& bib = bibliotheque();
-    std::optional<Erreur> echec;
-    try {
-        Statut(bib).brut([&](auto s) {
-            att->execute(s, tra, 0, bloc.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-        });
-        return;
-    } catch (const FbException& e) {
-        // A statement that fails while the block runs has the block's frame
-        // in its stack trace, which says where it starts.
-        if (derniereTrace(e.getStatus()->getErrors())) {
-            qsizetype colonne = 0;
-            Erreur erreur = bib.erreurHorsDuBloc(e.getStatus(), colonne);
-            const auto place = std::find(debuts.begin(), debuts.end(), colonne);
-            if (place != debuts.end())
-                erreur.situer(place - debuts.begin());
-            throw erreur;
-        }
-        echec = bib.erreur(e.getStatus());
-    }
-    // No statement failed on its own. When the block does not compile (one of
-    // its statements does not, or a limit of the server), they run one at a
-    // time, each failing with its own error; otherwise the failure is the
-    // block's as a whole (the connection lost, the operation cancelled).
-    try {
-        Ref<IStatement> essai(Statut(bib)([&](auto s) {
-            return att->prepare(s, tra, 0, bloc.constData(), SQL_DIALECT_V6, 0);
-        }));
-        terminer(essai, bib, [](IStatement* i, auto s) { i->free(s); });
-    } catch (const Erreur&) {
-        for (std::size_t i = 0; i < instructions.size(); ++i) {
-            try {
-                executerImmediat(instructions[i].texte().toLatin1());
-            } catch (Erreur& e) {
-                e.situer(qsizetype(i));
-                throw;
-            }
-        }
-        return;
-    }
-    throw *echec;
-}
-
 void Requete::abandonner() noexcept
 {
     try {
@@ -597,8 +561,10 @@ QString Requete::texte(int colonne) const
         return QString::number(entier(colonne));
     unsigned short longueur;
     std::memcpy(&longueur, m_tampon.data() + c.decalage, sizeof longueur);
-    // The connection's character set is ISO8859_1: one byte per character.
-    return QString::fromLatin1(reinterpret_cast<const char*>(m_tampon.data() + c.decalage + sizeof longueur), longueur);
+    // The connection's character set is ISO8859_1, one byte per character;
+    // the workstations' Windows programs store their typography in 0x80-0x9F.
+    return csv::depuisWindows1252(
+        QByteArrayView(reinterpret_cast<const char*>(m_tampon.data() + c.decalage + sizeof longueur), longueur));
 }
 
 }  // namespace fb

@@ -4,6 +4,7 @@
 // library is loaded when a connection opens, so a workstation without it still
 // starts and reports the problem like any other connection error.
 
+#include "db/Prise.h"
 #include "db/Sql.h"
 
 #include <firebird/Interface.h>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -42,16 +42,18 @@ public:
     bool contient(qint64 code) const { return m_codes.contains(code); }
     // Five characters; empty when the failure has none.
     const QString& sqlstate() const { return m_sqlstate; }
-    // The place, among the statements of Requete::executerGroupes, of the one
-    // that failed; -1 when the failure is not one statement's.
-    qsizetype instruction() const { return m_instruction; }
-    void situer(qsizetype instruction) { m_instruction = instruction; }
+    // The link to the server is gone (a restart, a cut, a server shut down):
+    // another attachment may work where this one no longer can.
+    bool liaisonPerdue() const;
 
 private:
     QList<qint64> m_codes;
     QString m_sqlstate;
-    qsizetype m_instruction = -1;
 };
+
+// A failure told in other words (texte), keeping the codes of cause when it is
+// the database's.
+Erreur reformulee(const QString& texte, const std::exception& cause);
 
 template <class I>
 struct Liberer {
@@ -67,13 +69,10 @@ public:
     explicit Bibliotheque(const QString& chemin);
     Firebird::IMaster* master() const { return m_master; }
 
-    // The failure a status holds, with its text, codes and SQLSTATE.
+    // The failure a status holds, with its text, codes and SQLSTATE. The
+    // frames of an EXECUTE BLOCK are left out of its stack trace: the operator
+    // reads what the failing statement gives, and the trigger it ran, if any.
     Erreur erreur(Firebird::IStatus* statut) const;
-    // The failure of a statement run inside an EXECUTE BLOCK, as the
-    // statement alone gives it: without the block's own frame, the last line
-    // of the stack trace. colonne is where that frame says the statement
-    // starts in the block's text, 0 when it says nothing.
-    Erreur erreurHorsDuBloc(Firebird::IStatus* statut, qsizetype& colonne) const;
 
 private:
     using SqlState = void (*)(char*, const intptr_t*);
@@ -109,7 +108,9 @@ private:
 };
 
 // The attachment. Parameters are the ordered key=value list of the start-up
-// (User_Name, Password, CharacterSet, Database, Server; others are ignored).
+// (User_Name, Password, CharacterSet, Database, Server, and RoleName and
+// WireCrypt when they are there; others are ignored). With a server, only
+// the client's remote provider is tried.
 class Connexion {
 public:
     Connexion();
@@ -118,6 +119,12 @@ public:
     Connexion& operator=(const Connexion&) = delete;
 
     void ouvrir(const QString& cheminBibliotheque, const QStringList& parametres);
+    // A new attachment with the parameters of the last ouvrir(), the old one
+    // dropped: for a link that was lost.
+    void rouvrir();
+    // Whether rouvrir() has parameters: once ouvrir() was called, until fermer().
+    bool peutRouvrir() const { return !m_parametres.isEmpty(); }
+    // Detaches, and forgets the parameters.
     void fermer();
     bool estOuverte() const { return bool(m_attachement); }
 
@@ -138,21 +145,38 @@ public:
     // Throws the failure of an interrupted connection.
     void verifierNonInterrompue() const;
 
+    // From any thread, for a server that no longer answers: shuts the
+    // attachment's socket down, so that the call waiting for the server fails
+    // at once with the client's network error, and every later call of the
+    // attachment too; the server rolls its transactions back when it hears
+    // of it. false when the attachment has no socket known (a local one).
+    bool couper();
+    // Cut since it opened: fermer() then releases it without a failure.
+    bool estCoupee() const { return m_coupee; }
+
     // "Server:Database", or the bare database when no server is given.
     static QString cible(const QStringList& parametres);
 
 private:
     std::unique_ptr<Bibliotheque> m_bibliotheque;
+    QString m_cheminBibliotheque;
+    QStringList m_parametres;
     Ref<Firebird::IAttachment> m_attachement;
     // Guards m_attachement against interrompre() from another thread; never
     // held during a call to the server.
     std::mutex m_garde;
     std::atomic<bool> m_interrompue{false};
+    // Guarded by m_garde like the attachment, and kept until its detach returns.
+    Prise m_prise;
+    std::atomic<bool> m_coupee{false};
 };
 
 class Transaction {
 public:
-    enum class Mode { Lecture, Ecriture };
+    // Lecture and Ecriture read what is committed when each row is read;
+    // Instantane reads, for all its statements, the database as it stood
+    // when it started (a read-only snapshot).
+    enum class Mode { Lecture, Ecriture, Instantane };
     Transaction(Connexion& connexion, Mode mode) : m_connexion(connexion), m_mode(mode) {}
     ~Transaction() { abandonner(); }
     Transaction(const Transaction&) = delete;
@@ -172,6 +196,21 @@ private:
     Connexion& m_connexion;
     Mode m_mode;
     Ref<Firebird::ITransaction> m_transaction;
+};
+
+// A started transaction, rolled back when this object goes unless valider()
+// committed it first.
+class TransactionEnCours {
+public:
+    explicit TransactionEnCours(Transaction& transaction) : m_transaction(transaction) {}
+    ~TransactionEnCours() { m_transaction.abandonner(); }
+    TransactionEnCours(const TransactionEnCours&) = delete;
+    TransactionEnCours& operator=(const TransactionEnCours&) = delete;
+
+    void valider() { m_transaction.valider(); }
+
+private:
+    Transaction& m_transaction;
 };
 
 // A statement and its cursor, run in one transaction. Rows are read into one
@@ -194,14 +233,6 @@ public:
     void fermer();
     void liberer();
     void executer();
-    // Runs the statements in order in the query's transaction, up to a
-    // hundred per round trip (one EXECUTE BLOCK), and tells avancement how
-    // many have run after each round trip. The first failing statement ends
-    // it with the error it gives on its own. What ran before it stays for the
-    // transaction to commit or roll back: the earlier round trips, and on a
-    // round trip the server cannot compile as one block (its statements then
-    // run one at a time) the statements before it.
-    void executerGroupes(const QList<Sql>& instructions, const std::function<void(qsizetype)>& avancement = {});
     // Closes and releases whatever is left, never throws: for failure paths.
     void abandonner() noexcept;
 
@@ -220,9 +251,6 @@ private:
     };
     const Bibliotheque& bibliotheque() const;
     void verifierLigne(int colonne) const;
-    void executerImmediat(const QByteArray& sql);
-    // debuts: where each statement starts in the block's text, 1 for its first character.
-    void executerBloc(const QByteArray& bloc, std::span<const qsizetype> debuts, std::span<const Sql> instructions);
 
     Transaction& m_transaction;
     QString m_sql;

@@ -50,10 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         fichier.write(reinterpret_cast<const char*>(donnees), qint64(taille));
     }
     TEnr_Config config;
-    QString reglage;
-    if (!lireConfiguration(chemin, config, reglage))
+    TAcces acces;
+    if (!lireConfiguration(chemin, config, acces))
         std::abort();
     QFile::remove(chemin);
+    try {
+        parametresConnexion(config, QString(), acces);
+    } catch (const std::runtime_error&) {
+        // a Chiffrement setting that is none of the three
+    }
+    const QString reglage = acces.motDePasseBrouille;
 
     QString motDePasse;
     try {

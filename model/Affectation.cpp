@@ -3,6 +3,7 @@
 #include "model/Deplacement.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -43,35 +44,72 @@ QString nomConfiguration(const QList<TEnr_Data>& stations, int ligne)
     return nom(station, std::count_if(stations.cbegin(), stations.cend(), memeStation) > 1);
 }
 
+void TAffectation::deplacer(TListe& source, TListe& cible, QList<int> lignes)
+{
+    if (!lignes.isEmpty())
+        annulations.push(new TDeplacement(source, cible, std::move(lignes), bStationModifiee));
+}
+
 void TAffectation::DeplacerElement(TListe& source, TListe& cible)
 {
     const int ligne = source.selectionnee();
     if (ligne >= 0)
-        annulations.push(new TDeplacement(*this, source, cible, {ligne}));
+        deplacer(source, cible, {ligne});
 }
 
 void TAffectation::DeplacerAffichees(TListe& source, TListe& cible)
 {
-    QList<int> lignes = source.lignesAffichees();
-    if (!lignes.isEmpty())
-        annulations.push(new TDeplacement(*this, source, cible, std::move(lignes)));
+    deplacer(source, cible, source.lignesAffichees());
 }
 
-TDifference TAffectation::difference() const
+QString TAffectation::libelle(TCategorie c, qint64 cle) const
 {
-    TDifference d;
+    for (const TEnr_Data& e : categorie(c).elements)
+        if (e.IDData == cle)
+            return e.Libelle;
+    return QString::number(cle);
+}
+
+TIntentions TAffectation::intentions(qint64 idPDAC) const
+{
+    TIntentions intentions;
     for (const TCategorieDonnees& cat : m_categories) {
-        TChangements& ch = d[cat.def.categorie];
-        for (int i = 0; i < cat.dispo.taille(); ++i) {
-            const TEnr_Data& e = cat.elements.at(cat.dispo.entree(i).tag);
-            if (estSupprimable(e.idPCDE))
-                ch.retraits << e.IDData;
-        }
-        for (int i = 0; i < cat.util.taille(); ++i) {
-            const TEnr_Data& e = cat.elements.at(cat.util.entree(i).tag);
-            if (!estUtilise(e.idPCDE))
-                ch.ajouts << e.IDData;
+        TVoulu& voulu = intentions(idPDAC, cat.def.categorie);
+        for (int element : cat.aAjouter())
+            voulu.utilises << cat.elements.at(element).IDData;
+        for (int element : cat.aRetirer())
+            voulu.nonUtilises << cat.elements.at(element).IDData;
+    }
+    return intentions;
+}
+
+QList<TAffectation::TMouvement> TAffectation::mouvements() const
+{
+    QList<TMouvement> liste;
+    for (int i = 0; i < annulations.index(); ++i) {
+        const auto* d = static_cast<const TDeplacement*>(annulations.command(i));
+        for (const TCategorieDonnees& cat : m_categories) {
+            if (&d->cible() != &cat.util && &d->cible() != &cat.dispo)
+                continue;
+            TMouvement m{cat.def.categorie, &d->cible() == &cat.util, {}};
+            for (int element : d->elements())
+                m.cles << cat.elements.at(element).IDData;
+            liste << m;
         }
     }
-    return d;
+    return liste;
+}
+
+void TAffectation::rejouer(const QList<TMouvement>& mouvements)
+{
+    for (const TMouvement& m : mouvements) {
+        TCategorieDonnees& cat = categorie(m.categorie);
+        TListe& source = m.versUtil ? cat.dispo : cat.util;
+        const QSet<qint64> cles(m.cles.cbegin(), m.cles.cend());
+        QList<int> lignes;
+        for (int i = 0; i < source.taille(); ++i)
+            if (cles.contains(cat.elements.at(source.entree(i).element).IDData))
+                lignes << i;
+        deplacer(source, m.versUtil ? cat.util : cat.dispo, std::move(lignes));
+    }
 }

@@ -41,6 +41,15 @@ constexpr bool categoriesDansLOrdre()
 }
 static_assert(categoriesDansLOrdre(), "Categories is indexed by TCategorie");
 
+// The category of a PCDE_TYPE code; null for a code that names none.
+constexpr const TDefinitionCategorie* categorieDuCode(long long code)
+{
+    for (const TDefinitionCategorie& def : Categories)
+        if (def.code == code)
+            return &def;
+    return nullptr;
+}
+
 // Saves write the categories in the order of their codes.
 inline constexpr std::array<TCategorie, 4> OrdreEnregistrement{
     TCategorie::Secteur, TCategorie::Groupe, TCategorie::Filtre, TCategorie::Article};

@@ -1,23 +1,26 @@
 #include "model/Deplacement.h"
 
-#include "model/Affectation.h"
+#include "model/Liste.h"
 
 #include <algorithm>
 #include <numeric>
 
-TDeplacement::TDeplacement(TAffectation& affectation, TListe& source, TListe& cible, QList<int> lignes)
-    : m_affectation(affectation), m_source(source), m_cible(cible), m_lignes(std::move(lignes))
+TDeplacement::TDeplacement(TListe& source, TListe& cible, QList<int> lignes, bool& modifie)
+    : m_source(source), m_cible(cible), m_lignes(std::move(lignes)), m_modifie(modifie)
 {
     // The entry selected before the move, else the first that moves.
     const int selection = source.selectionnee();
     const bool partie = std::binary_search(m_lignes.cbegin(), m_lignes.cend(), selection);
     m_selection = partie ? selection : m_lignes.first();
+    m_elements.reserve(m_lignes.size());
+    for (int ligne : m_lignes)
+        m_elements << source.entree(ligne).element;
 }
 
 void TDeplacement::redo()
 {
     deplacer(m_source, m_cible, m_lignes);
-    m_affectation.bStationModifiee = true;
+    m_modifie = true;
 }
 
 void TDeplacement::undo()
@@ -32,5 +35,5 @@ void TDeplacement::undo()
         m_cible.selectionnerAffichee(m_cible.affichees() - 1);
     if (m_source.ligneAffichee(m_selection) >= 0)
         m_source.selectionner(m_selection);
-    m_affectation.bStationModifiee = true;
+    m_modifie = true;
 }

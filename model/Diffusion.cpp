@@ -7,30 +7,37 @@
 #include <algorithm>
 #include <iterator>
 
-TDifference differenceVers(const TUtilisation& configuration, const TCles& voulues, TModeDiffusion mode)
+TIntentions planDiffusion(qint64 idPDAC, const TElementsUtilises& actuels, const TCles& voulues, TModeDiffusion mode)
 {
-    TDifference d;
-    for (std::size_t c = 0; c < Categories.size(); ++c) {
-        const QList<qint64>& actuelles = configuration.cles[c];
+    TIntentions plan;
+    for (const TDefinitionCategorie& def : Categories) {
+        const std::size_t c = std::size_t(def.categorie);
+        const QList<qint64>& utilisees = actuels.cles[c];
         const QList<qint64>& cibles = voulues[c];
-        TChangements& ch = d.categories[c];
-        std::set_difference(cibles.begin(), cibles.end(), actuelles.begin(), actuelles.end(),
-                            std::back_inserter(ch.ajouts));
+        TVoulu& v = plan(idPDAC, def.categorie);
+        std::set_difference(cibles.begin(), cibles.end(), utilisees.begin(), utilisees.end(),
+                            std::back_inserter(v.utilises));
         if (mode == TModeDiffusion::Ajouter)
             continue;
         QList<qint64> enTrop;
-        std::set_difference(actuelles.begin(), actuelles.end(), cibles.begin(), cibles.end(),
+        std::set_difference(utilisees.begin(), utilisees.end(), cibles.begin(), cibles.end(),
                             std::back_inserter(enTrop));
         for (qint64 cle : enTrop)
-            if (!configuration.tenues[c].contains(cle))
-                ch.retraits << cle;
+            if (!actuels.tenues[c].contains(cle))
+                v.nonUtilises << cle;
     }
-    return d;
+    return plan;
 }
 
-QString compteChangements(qsizetype ajouts, qsizetype retraits)
+TIntentions intentionsDiffusion(qint64 idPDAC, const TCles& voulues, TModeDiffusion mode)
 {
-    return QStringLiteral("%1 ajouts, %2 suppressions").arg(ajouts).arg(retraits);
+    TIntentions intentions;
+    for (const TDefinitionCategorie& def : Categories) {
+        TVoulu& v = intentions(idPDAC, def.categorie);
+        v.utilises = voulues[std::size_t(def.categorie)];
+        v.etendue = mode == TModeDiffusion::Remplacer ? TEtendue::Exactement : TEtendue::AuMoins;
+    }
+    return intentions;
 }
 
 namespace fichier {
@@ -44,14 +51,6 @@ const QString colonneConfiguration = QStringLiteral("configuration");
 QStringList champs(const TDefinitionCategorie& def, qint64 cle, const QString& libelle)
 {
     return {QString::fromUtf8(def.legende), QString::number(def.code), QString::number(cle), libelle};
-}
-
-const TDefinitionCategorie* categorieDuCode(qint64 code)
-{
-    for (const TDefinitionCategorie& def : Categories)
-        if (def.code == code)
-            return &def;
-    return nullptr;
 }
 
 QStringList normalise(const QStringList& champs)
@@ -105,27 +104,28 @@ QString ligneUtilisation(const TEnr_Data& configuration)
                        configuration.Libelle});
 }
 
-TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDifferent libelleDifferent)
+namespace {
+
+// The records of a file, empty ones left out, as far as it was read.
+void lireLignes(const QList<csv::TEnregistrement>& enregistrements, const TLibelles& existants,
+                TLibelleDifferent libelleDifferent, TImport& import)
 {
-    TImport import;
     const auto erreur = [&](int ligne, const QString& texte) { import.erreurs << TErreurLigne{ligne, texte}; };
     const QString attendu = QStringLiteral("en-tête « %1 » attendu").arg(colonnes.join(QLatin1Char(';')));
 
-    QList<csv::TEnregistrement> enregistrements = csv::lire(octets);
-    enregistrements.removeIf(estVide);
     if (enregistrements.isEmpty()) {
         erreur(0, QStringLiteral("fichier vide, ") + attendu);
-        return import;
+        return;
     }
     const csv::TEnregistrement& tete = enregistrements.front();
     if (tete.erreur.isEmpty() && normalise(tete.champs) == QStringList{colonneConfiguration} + colonnes) {
         erreur(tete.ligne, QStringLiteral("fichier de toutes les configurations (exporter --toutes) : "
                                           "importer n'en prend qu'une"));
-        return import;
+        return;
     }
     if (!tete.erreur.isEmpty() || normalise(tete.champs) != colonnes) {
         erreur(tete.ligne, attendu);
-        return import;
+        return;
     }
 
     std::array<QHash<qint64, int>, 4> vues;  // key -> line, per category
@@ -189,6 +189,22 @@ TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDiffe
     }
     for (QList<qint64>& cles : import.cles)
         std::sort(cles.begin(), cles.end());
+}
+
+}  // namespace
+
+TImport lire(const csv::TLecture& lecture, const TLibelles& existants, TLibelleDifferent libelleDifferent)
+{
+    TImport import;
+    QList<csv::TEnregistrement> enregistrements = lecture.enregistrements;
+    enregistrements.removeIf(estVide);
+    // Nothing before a line too long is no empty file.
+    if (!enregistrements.isEmpty() || lecture.ligneTropLongue == 0)
+        lireLignes(enregistrements, existants, libelleDifferent, import);
+    if (lecture.ligneTropLongue > 0)
+        import.erreurs << TErreurLigne{lecture.ligneTropLongue,
+                                       QStringLiteral("ligne de plus de %1 Kio : la suite du fichier n'est pas lue")
+                                           .arg(csv::longueurMaximaleLigne / 1024)};
     return import;
 }
 

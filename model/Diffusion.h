@@ -1,16 +1,14 @@
 #pragma once
 
 #include "model/Categories.h"
-#include "model/Difference.h"
+#include "model/Csv.h"
 #include "model/Donnees.h"
+#include "model/ElementsUtilises.h"
+#include "model/Intentions.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
-
-#include <array>
 
 // Rolling a configuration out: what a copy or an import writes, and the file
 // format of export and import.
@@ -20,26 +18,14 @@ enum class TModeDiffusion {
     Ajouter,    // the target keeps its items and gains those given
 };
 
-// Item keys per category (indexed by TCategorie), in ascending order.
-using TCles = std::array<QList<qint64>, 4>;
-// Every item's label as stored (empty when NULL), by key, per category.
-using TLibelles = std::array<QHash<qint64, QString>, 4>;
-
-// The items a configuration uses: per category the keys of the items it has a
-// detail row for, and among them those held by a row whose key is not
-// positive, which no write deletes.
-struct TUtilisation {
-    TCles cles;
-    std::array<QSet<qint64>, 4> tenues;
-};
-
-// What makes the configuration use voulues: Remplacer removes the items it
-// uses that voulues does not hold (held ones stay) and adds the missing ones;
-// Ajouter only adds.
-TDifference differenceVers(const TUtilisation& configuration, const TCles& voulues, TModeDiffusion mode);
-
-// "N ajouts, S suppressions".
-QString compteChangements(qsizetype ajouts, qsizetype retraits);
+// What a copy or an import tells the operator it will write to the
+// configuration idPDAC, which uses actuels, to make it use voulues:
+// Remplacer takes away the items it uses that voulues does not hold (but
+// those held for good) and adds the missing ones; Ajouter only adds.
+TIntentions planDiffusion(qint64 idPDAC, const TElementsUtilises& actuels, const TCles& voulues, TModeDiffusion mode);
+// What it asks the writer: the configuration uses voulues (and, with
+// Remplacer, nothing else), whatever it holds when it is written.
+TIntentions intentionsDiffusion(qint64 idPDAC, const TCles& voulues, TModeDiffusion mode);
 
 namespace fichier {
 
@@ -75,7 +61,8 @@ struct TImport {
 // Reads the export of one configuration. Each line's code and key count, and
 // must name an item of existants; the category name must be that of the code;
 // the label must be the item's, exactly, unless libelleDifferent is Note.
-// Every error is reported, with its line.
-TImport lire(const QByteArray& octets, const TLibelles& existants, TLibelleDifferent libelleDifferent);
+// Every error is reported, with its line; a line too long to be read is one,
+// after those of the lines before it.
+TImport lire(const csv::TLecture& lecture, const TLibelles& existants, TLibelleDifferent libelleDifferent);
 
 }  // namespace fichier

@@ -13,9 +13,40 @@ QVariant TListe::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= affichees())
         return {};
+    const TEntree& entree = m_entrees.at(ligneStockee(index.row()));
     if (role == Qt::DisplayRole)
-        return m_entrees.at(ligneStockee(index.row())).texte;
+        return entree.texte;
+    if (role == Qt::ToolTipRole && m_note) {
+        const QString note = m_note(entree);
+        return note.isEmpty() ? QVariant() : note;
+    }
     return {};
+}
+
+void TListe::noter(Note note)
+{
+    m_note = std::move(note);
+    if (affichees() > 0)
+        emit dataChanged(index(0), index(affichees() - 1), {Qt::ToolTipRole});
+}
+
+QModelIndexList TListe::match(const QModelIndex& debut, int role, const QVariant& valeur, int nombre,
+                              Qt::MatchFlags options) const
+{
+    if (role != Qt::DisplayRole || (options & Qt::MatchTypeMask) != Qt::MatchStartsWith ||
+        options.testFlag(Qt::MatchCaseSensitive) || !debut.isValid())
+        return QAbstractListModel::match(debut, role, valeur, nombre, options);
+    const TRecherche debutLibelle(valeur.toString());
+    const int n = affichees();
+    const int premiere = debut.row();
+    const int vues = options.testFlag(Qt::MatchWrap) ? n : n - premiere;
+    QModelIndexList trouvees;
+    for (int i = 0; i < vues && (nombre < 0 || trouvees.size() < nombre); ++i) {
+        const int affichee = (premiere + i) % n;
+        if (debutLibelle.trouveAuDebutDe(m_entrees.at(ligneStockee(affichee)).texte))
+            trouvees.append(index(affichee));
+    }
+    return trouvees;
 }
 
 int TListe::ligneAffichee(int ligne) const
@@ -266,13 +297,6 @@ void deplacer(TListe& source, TListe& cible, const QList<int>& lignes)
     const int n = source.affichees();
     if (partie && n > 0)
         source.selectionnerAffichee(std::min(k, n - 1));
-}
-
-qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder)
-{
-    const QList<int> lignes = source.lignesAffichees(garder);
-    deplacer(source, cible, lignes);
-    return lignes.size();
 }
 
 TListe::Remplissage::Remplissage(TListe& liste) : m_liste(liste)

@@ -8,11 +8,12 @@
 
 #include <functional>
 
-// One line of a flat list: its text and, in the category lists, the index of
-// its item in the category's item array.
+// One line of a flat list: its text and, in the lists of a pair, the index of
+// its element among the pair's elements (a category's items, an item's
+// configurations).
 struct TEntree {
     QString texte;
-    int tag = 0;
+    int element = 0;
 };
 Q_DECLARE_TYPEINFO(TEntree, Q_RELOCATABLE_TYPE);
 
@@ -28,6 +29,10 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The first letters typed in a view find a label whatever their case and
+    // accents, as the find does, reading the labels without a copy.
+    QModelIndexList match(const QModelIndex& debut, int role, const QVariant& valeur, int nombre = 1,
+                          Qt::MatchFlags options = Qt::MatchStartsWith | Qt::MatchWrap) const override;
 
     // Every entry, shown or not, by its place in the list.
     int taille() const { return int(m_entrees.size()); }
@@ -37,6 +42,13 @@ public:
     int affichees() const { return filtree() ? int(m_affichees.size()) : taille(); }
     int ligneStockee(int affichee) const { return filtree() ? m_affichees.at(affichee) : affichee; }
     int ligneAffichee(int ligne) const;  // -1 when that entry is not shown
+
+    // A note for the operator on the entries that need one, empty for the
+    // others: the entry's tooltip (Qt::ToolTipRole), which its view marks and
+    // a screen reader reads as the entry's description. Asked for each entry
+    // drawn or read, so it must be quick.
+    using Note = std::function<QString(const TEntree&)>;
+    void noter(Note note);
 
     QItemSelectionModel* selection() { return &m_selection; }
     int selectionnee() const;  // the entry's place in the list; -1 when nothing is selected
@@ -88,13 +100,10 @@ private:
     TRecherche m_recherche;
     QList<int> m_affichees;  // while a find is open: the places of the entries shown, ascending
     QItemSelectionModel m_selection;
+    Note m_note;
 };
 
 // Moves the entries at these places of source (ascending) to the end of cible,
 // in their order and one change of each list. When the selected entry goes,
 // the entry shown in its place is selected, or the new last one.
 void deplacer(TListe& source, TListe& cible, const QList<int>& lignes);
-// Moves every entry source shows, but those garder keeps, in their order, to
-// the end of cible: what moving them one at a time from the top gives, in one
-// change of each list. Returns how many moved.
-qsizetype deplacerAffichees(TListe& source, TListe& cible, const std::function<bool(const TEntree&)>& garder = {});

@@ -9,7 +9,9 @@
 #   fbserveur.sh tuer     DIR        (SIGKILL: a crash, for fault tests)
 #
 # MOTDEPASSE "-" takes it from $FB_MOTDEPASSE (keeps it off the command line).
-# Environment: FB_DELAI_DEMARRAGE (s, default 20), FB_DELAI_ARRET (s, default 10).
+# Environment: FB_DELAI_DEMARRAGE (s, default 20), FB_DELAI_ARRET (s, default 10),
+# FB_CHIFFREMENT (the server's WireCrypt: Required, Enabled or Disabled;
+# Firebird's default, Required, when unset), read by demarrer.
 set -euo pipefail
 
 readonly ALIAS=KT4_GESTION
@@ -20,6 +22,7 @@ readonly SCHEMA=${FB_SCHEMA:-$DOSSIER_SCRIPT/../sql/schema.sql}
 readonly DELAI_DEMARRAGE=${FB_DELAI_DEMARRAGE:-20}
 readonly DELAI_ARRET=${FB_DELAI_ARRET:-10}
 readonly SERVEUR=${FB_SERVEUR:-/usr/sbin/firebird}
+readonly CHIFFREMENT=${FB_CHIFFREMENT:-Required}
 
 erreur() { echo "fbserveur.sh: $*" >&2; exit 1; }
 
@@ -82,8 +85,10 @@ pid_actif() {
     etat=$(sed 's/^.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null) || return 1
     [[ $etat != Z ]] || return 1
     [[ $(cat "/proc/$pid/comm" 2>/dev/null) == firebird ]] || return 1
-    # Guard against pid reuse by another instance.
-    if env=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null); then
+    # Guard against pid reuse by another instance. The redirection of a
+    # process that has just ended fails in the shell itself: its message
+    # must go where tr's would.
+    if env=$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ"); then
         grep -qxF "FIREBIRD=$dir" <<<"$env" || return 1
     fi
     echo "$pid"
@@ -130,6 +135,7 @@ RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $dir/security3.fdb
 TempDirectories = $dir/tmp
+WireCrypt = $CHIFFREMENT
 # 128 MiB of 16 KiB pages, Firebird's default being 32 MiB: the working set
 # of a load over a million articles, which the default would read from disk
 # again and again.
@@ -203,6 +209,8 @@ demarrer() {
     verifier_port "$port"
     [[ -n $motdepasse ]] || erreur "mot de passe vide"
     [[ -x $SERVEUR ]] || erreur "$SERVEUR introuvable: lancer scripts/installer.sh"
+    [[ $CHIFFREMENT =~ ^(Required|Enabled|Disabled)$ ]] \
+        || erreur "FB_CHIFFREMENT: Required, Enabled ou Disabled, pas '$CHIFFREMENT'"
     dir=$(dossier_absolu "$1")
 
     # Serialise concurrent calls on the same folder; fd 9 must not leak into the server.

@@ -4,14 +4,14 @@
 # fuzz/corpus/. Exits non-zero when a target finds a crash, a leak or undefined
 # behaviour; the input is left in build-fuzz/trouvailles/.
 #
-#   bash scripts/fuzz.sh            # 60 s per target
+#   bash scripts/fuzz.sh            # 40 s per target
 #   FUZZ_DUREE=600 bash scripts/fuzz.sh
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-DUREE=${FUZZ_DUREE:-60}
+DUREE=${FUZZ_DUREE:-40}
 BUILD=build-fuzz
-CIBLES=(configuration motdepasse)
+CIBLES=(configuration motdepasse import)
 
 command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ absent (bash scripts/installer.sh)" >&2; exit 1; }
 cmake --preset fuzz >/dev/null

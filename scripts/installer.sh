@@ -23,9 +23,12 @@ AFFICHAGE=(qt6-qpa-plugins xvfb xauth openbox imagemagick xdotool)
 # tests: GoogleTest; a session bus, the accessibility bus and a screen
 # reader's library read the real program (soutien/Bureau.h, soutien/lecteur.py),
 # and Orca reads it as operators hear it (soutien/Orca.h); the link check
-# (scripts/liens.py); fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh)
+# (scripts/liens.py); fuzzing and sanitizers (scripts/fuzz.sh, scripts/sanitiseurs.sh);
+# the compiler cache CI's two runs of the tests share (.ci/run); LibreOffice
+# Calc without a display saves an export again as a spreadsheet program does
+# (tests/test_tableur.cpp)
 TESTS=(libgtest-dev libgmock-dev dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi orca
-       clang libclang-rt-14-dev libfuzzer-14-dev)
+       clang libclang-rt-14-dev libfuzzer-14-dev ccache libreoffice-calc-nogui)
 # CPack's shlibdeps; the package's checks (scripts/essai-paquet.sh): desktop
 # entry, lintian, AppStream metainfo, manual pages, the installed guides' links
 PAQUET=(dpkg-dev file desktop-file-utils lintian appstream man-db groff-base python3)

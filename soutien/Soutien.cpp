@@ -44,11 +44,11 @@ QStringList textes(const TListe& liste)
     return resultat;
 }
 
-QList<int> tags(const TListe& liste)
+QList<int> elements(const TListe& liste)
 {
     QList<int> resultat;
     for (int i = 0; i < liste.taille(); ++i)
-        resultat << liste.entree(i).tag;
+        resultat << liste.entree(i).element;
     return resultat;
 }
 
@@ -75,10 +75,10 @@ int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
     throw std::runtime_error("configuration " + std::to_string(idPDAC) + " absente de la liste des stations");
 }
 
-void afficher(TConfigurationPda& pda, qint64 idPDAC)
+void afficher(TPoste& poste, qint64 idPDAC)
 {
-    pda.donnees.tvStation.selectionner(ligneDeConfiguration(pda.donnees, idPDAC));
-    pda.ChargerConfiguration();
+    poste.donnees.tvStation.selectionner(ligneDeConfiguration(poste.donnees, idPDAC));
+    poste.ChargerConfiguration();
 }
 
 }  // namespace soutien

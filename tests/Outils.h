@@ -1,7 +1,7 @@
 #pragma once
 
 #include "demarrage/Demarrage.h"
-#include "db/ConfigurationPda.h"
+#include "demarrage/Poste.h"
 #include "ServeurPrive.h"
 #include "soutien/Soutien.h"
 
@@ -15,34 +15,44 @@ inline void PrintTo(const QString& texte, std::ostream* sortie)
     *sortie << '"' << texte.toStdString() << '"';
 }
 
-// The messages an operations object would show, and the database's error codes behind each.
+// The messages a workstation would show, and the database's error codes behind each.
 struct Messages {
     QStringList messages;
-    QList<QList<qint64>> codes;       // empty for a failure outside the database
-    QList<qsizetype> instructions;  // the failing statement's place, -1 when none
+    QList<QList<qint64>> codes;  // empty for a failure outside the database
 
     void oublier()
     {
         messages.clear();
         codes.clear();
-        instructions.clear();
     }
 
-    TConfigurationPda::Signalement signalement()
+    void noter(const std::exception& e)
     {
-        return [this](const QString& texte, const fb::Erreur* cause) {
-            messages << texte;
-            codes << (cause ? cause->codes() : QList<qint64>{});
-            instructions << (cause ? cause->instruction() : -1);
-        };
+        messages << QString::fromUtf8(e.what());
+        const auto* erreur = dynamic_cast<const fb::Erreur*>(&e);
+        codes << (erreur ? erreur->codes() : QList<qint64>{});
     }
 };
 
-// An operations object connected to the private server, with the messages it would show.
-struct Poste : Messages {
-    TConfigurationPda pda{signalement()};
+// A workstation's session with the messages its window would show.
+struct Session : Messages {
+    TPoste pda;
 
-    Poste() { pda.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres()); }
+    // A save as the window runs it: a failure is noted, not thrown.
+    TBilan enregistrer(bool bSansRechargement)
+    {
+        try {
+            return pda.EnregistrerConfiguration(bSansRechargement);
+        } catch (const std::exception& e) {
+            noter(e);
+            return {};
+        }
+    }
+};
+
+// A session connected to the private server.
+struct Poste : Session {
+    Poste() { pda.base.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), serveur::parametres()); }
 
     TCategorieDonnees& cat(TCategorie c) { return pda.donnees.categorie(c); }
 
@@ -72,18 +82,21 @@ struct Poste : Messages {
 };
 
 using soutien::montrees;
-using soutien::tags;
+using soutien::elements;
 using soutien::textes;
 
 // A start-up as the window runs it, with the messages it would show.
-struct Demarrage : Messages {
-    TConfigurationPda pda{signalement()};
+struct Demarrage : Session {
     TEnr_Config config;
 
     void connecter(const QString& programData, const QString& dossierExecutable = QString())
     {
         qputenv("PROGRAMDATA", programData.toUtf8());
-        ConnecterBase(pda, config, dossierExecutable);
+        try {
+            ConnecterBase(pda, config, dossierExecutable);
+        } catch (const std::exception& e) {
+            noter(e);
+        }
     }
     QStringList stations() const { return textes(pda.donnees.tvStation); }
 };

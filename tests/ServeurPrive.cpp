@@ -23,6 +23,8 @@ struct Instance {
     QTemporaryDir dossier;
     int port = 0;
     QString motDePasse;
+    QString motDePasseOperateur;
+    QString chiffrement;  // FB_CHIFFREMENT; empty: Firebird's default
 };
 std::unique_ptr<Instance> instance;
 
@@ -37,6 +39,10 @@ void script(const QStringList& arguments)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    if (!instance->chiffrement.isEmpty())
+        environnement.insert(QStringLiteral("FB_CHIFFREMENT"), instance->chiffrement);
+    p.setProcessEnvironment(environnement);
     p.start(QStringLiteral("bash"), QStringList{QStringLiteral(DOSSIER_SOURCES "/scripts/fbserveur.sh")} + arguments);
     const bool fini = p.waitForFinished(120000);
     if (!fini || p.exitCode() != 0)
@@ -51,7 +57,14 @@ public:
         instance = std::make_unique<Instance>();
         instance->port = portLibre();
         instance->motDePasse = QString::number(QRandomGenerator::system()->generate64(), 36);
+        instance->motDePasseOperateur = QString::number(QRandomGenerator::system()->generate64(), 36);
         redemarrer();
+        // The role as an administrator creates it, then its user.
+        script({QStringLiteral("isql"), instance->dossier.path(), QString::number(instance->port), instance->motDePasse,
+                QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-i"),
+                QStringLiteral(DOSSIER_SOURCES "/sql/droits.sql")});
+        executer({QStringLiteral("CREATE USER %1 PASSWORD '%2'").arg(operateur, instance->motDePasseOperateur),
+                  QStringLiteral("GRANT %1 TO USER %2").arg(role, operateur)});
     }
     void TearDown() override
     {
@@ -82,6 +95,20 @@ void redemarrer()
             instance->motDePasse});
 }
 
+Chiffrement::Chiffrement(const QString& niveau)
+{
+    arreter();
+    instance->chiffrement = niveau;
+    redemarrer();
+}
+
+Chiffrement::~Chiffrement()
+{
+    arreter();
+    instance->chiffrement.clear();
+    redemarrer();
+}
+
 QString adresse() { return QStringLiteral("127.0.0.1/%1").arg(instance->port); }
 
 QString motDePasse() { return instance->motDePasse; }
@@ -92,6 +119,20 @@ QStringList parametres()
     config.IPServeur = adresse();
     return parametresConnexion(config, motDePasse());
 }
+
+QString motDePasseOperateur() { return instance->motDePasseOperateur; }
+
+QStringList parametresOperateur()
+{
+    TEnr_Config config;
+    config.IPServeur = adresse();
+    TAcces acces;
+    acces.utilisateur = operateur;
+    acces.role = role;
+    return parametresConnexion(config, motDePasseOperateur(), acces);
+}
+
+QString clesOperateur() { return QStringLiteral("Utilisateur=%1\r\nRole=%2\r\n").arg(operateur, role); }
 
 void executer(const QStringList& instructions)
 {
@@ -131,15 +172,18 @@ Verrou::Verrou(const QString& sql)
     requete.liberer();
 }
 
-QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse)
+QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse,
+                            const QString& autresCles)
 {
     QDir(dossier).mkpath(QStringLiteral("Zelvor System"));
     QFile f(QDir(dossier).filePath(QStringLiteral("Zelvor System/zelvorKT4.conf")));
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error("configuration impossible à écrire");
-    f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n")
-                .arg(ipServeur, versHexadecimal(brouiller(motDePasse)))
+    f.write(QStringLiteral("[Serveur0]\r\nIPServeur=%1\r\nMotDePasse=%2\r\n%3")
+                .arg(ipServeur, versHexadecimal(brouiller(motDePasse)), autresCles)
                 .toUtf8());
+    // As the guide deploys it: the modes would warn of a password anyone may read.
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return dossier;
 }
 

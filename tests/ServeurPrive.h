@@ -15,9 +15,28 @@ QString adresse();     // "127.0.0.1/<port>", the IPServeur of a configuration f
 QString motDePasse();  // SYSDBA's password of this instance
 QStringList parametres();  // the eight connection parameters for this instance
 
+// A user of this instance who holds the role of sql/droits.sql and no other right.
+inline const QString operateur = QStringLiteral("OPERATEUR");
+inline const QString role = QStringLiteral("CONFIGURATION_PDA");
+QString motDePasseOperateur();
+// The connection parameters of that user under that role.
+QStringList parametresOperateur();
+// The lines of a configuration file's section that name them.
+QString clesOperateur();
+
 // Stops the instance and starts it again on the same port, for tests of a lost server.
 void arreter();
 void redemarrer();
+
+// While it lives, the instance runs with this WireCrypt setting (Required,
+// Enabled or Disabled) instead of Firebird's default, Required.
+class Chiffrement {
+public:
+    explicit Chiffrement(const QString& niveau);
+    ~Chiffrement();
+    Chiffrement(const Chiffrement&) = delete;
+    Chiffrement& operator=(const Chiffrement&) = delete;
+};
 // Kills the instance with SIGKILL, as in a crash, and waits until it is gone
 // (also when the test has just killed pid() itself); redemarrer() brings it back.
 void tuer();
@@ -45,7 +64,9 @@ private:
     fb::Transaction m_transaction{m_connexion, fb::Transaction::Mode::Ecriture};
 };
 
-// A folder holding a configuration file that points at this instance.
-QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse);
+// A folder holding a configuration file that points at this instance;
+// autresCles are lines added to its section.
+QString ecrireConfiguration(const QString& dossier, const QString& ipServeur, const QString& motDePasse,
+                            const QString& autresCles = {});
 
 }  // namespace serveur

@@ -94,12 +94,13 @@ int main(int argc, char* argv[])
     TSignauxArret signaux;
     if (signalAvantValidation)
         preparerSignalAvantValidation();
-    QStringList messages;
-    TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
+    TPoste pda;
     TEnr_Config config;
-    ConnecterBase(pda, config, QCoreApplication::applicationDirPath());
-    if (!messages.isEmpty())
-        return signaux.terminer(echec(messages));
+    try {
+        ConnecterBase(pda, config, QCoreApplication::applicationDirPath());
+    } catch (const std::exception& e) {
+        return signaux.terminer(echec({QString::fromUtf8(e.what())}));
+    }
 
     const QList<TEnr_Data>& stations = pda.donnees.lstStation;
     int station = 0;
@@ -116,16 +117,19 @@ int main(int argc, char* argv[])
 
     for (TCategorieDonnees& cat : pda.donnees.categories())
         echanger(pda.donnees, cat);
-    pda.EnregistrerConfiguration(true, [&](qsizetype ecrites, qsizetype total) {
-        if (signalAvantValidation && ecrites == total) {
-            ::kill(::getpid(), SIGTERM);
-            while (!signalTraite) {
+    try {
+        pda.EnregistrerConfiguration(true, [&](qsizetype ecrites, qsizetype total) {
+            if (signalAvantValidation && ecrites == total) {
+                ::kill(::getpid(), SIGTERM);
+                while (!signalTraite) {
+                }
             }
-        }
-    });
+        });
+    } catch (const std::exception& e) {
+        validationTentee = true;
+        return signaux.terminer(echec({QString::fromUtf8(e.what())}));
+    }
     validationTentee = true;
-    if (!messages.isEmpty())
-        return signaux.terminer(echec(messages));
     std::fprintf(stdout, "enregistré\n");
     return signaux.terminer(0);
 }

@@ -1,4 +1,6 @@
 #ifdef FENETRE
+#include "ui/ListeAccessible.h"
+
 #include <QApplication>
 using Application = QApplication;
 #else
@@ -11,6 +13,9 @@ using Application = QCoreApplication;
 int main(int argc, char* argv[])
 {
     Application application(argc, argv);
+#ifdef FENETRE
+    accessibilite::installer();
+#endif
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -5,14 +5,23 @@
 // reader reads from that bus of the real program is in test_lecteur.cpp.
 
 #include "model/Affectation.h"
+#include "ui/Controles.h"
+#include "ui/PaireVues.h"
+#include "ui/DialogueCopie.h"
 #include "ui/ListeVue.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -70,6 +79,11 @@ private:
             break;
         case QAccessible::TextCaretMoved:
             quoi = "curseur";
+            break;
+        case QAccessible::StateChanged:
+            if (!static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().checked)
+                return;
+            quoi = "coche";
             break;
         default:
             return;
@@ -235,6 +249,13 @@ TEST_F(Listes, AnnoncesApresChaqueChangement)
     TAffectation affectation;
     const auto deplacer = [&] { affectation.DeplacerElement(source, cible); };
     const auto touche = [&](Qt::Key t) { return [this, t] { QTest::keyClick(&vueSource, t); }; };
+    // First letters, once the list has forgotten those typed before.
+    const auto taper = [&](const QString& lettres) {
+        return [this, lettres] {
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            QTest::keyClicks(&vueSource, lettres);
+        };
+    };
     const struct Cas {
         const char* nom;
         QStringList entrees;
@@ -249,8 +270,10 @@ TEST_F(Listes, AnnoncesApresChaqueChangement)
         {"début", alphabet, 3, true, touche(Qt::Key_Home), {"choisie Alpha", "quittée Delta", "focus Alpha"}},
         {"page suivante", alphabet, 0, true, touche(Qt::Key_PageDown),
          {"choisie Foxtrot", "quittée Alpha", "focus Foxtrot"}},
-        {"premières lettres", alphabet, 0, true, [this] { QTest::keyClicks(&vueSource, QStringLiteral("ec")); },
+        {"premières lettres", alphabet, 0, true, taper(QStringLiteral("ec")),
          {"choisie Echo", "quittée Alpha", "focus Echo"}},
+        {"premières lettres sans casse ni accents", {"Alpha", "Crème", "ECHO", "Éclair au café"}, 2, true,
+         taper(QStringLiteral("ec")), {"choisie Éclair au café", "quittée ECHO", "focus Éclair au café"}},
         {"clic", alphabet, 0, true,
          [this] { QTest::mouseClick(vueSource.viewport(), Qt::LeftButton, {}, centre(3)); },
          {"choisie Delta", "quittée Alpha", "focus Delta"}},
@@ -331,6 +354,255 @@ TEST_F(Listes, LaRecherche)
     vueSource.fermerRecherche();
     EXPECT_EQ(l->childCount(), 6);
     EXPECT_EQ(l->indexOfChild(champ), -1);
+}
+
+// The find field says what it is for, clears itself with Qt's button, and
+// counts what the list shows of all its entries, French figures: the reader
+// hears the count with the field and with the list's name.
+TEST_F(Listes, LeCompteDeLaRecherche)
+{
+    QStringList libelles;
+    for (int i = 0; i < 1204; ++i)
+        libelles << QStringLiteral("%1 %2").arg(i % 400 ? "Article" : "Café").arg(i);
+    remplir(source, libelles);
+    vueSource.setFocus();
+    QLineEdit* champ = vueSource.champRecherche();
+    QAccessibleInterface* l = liste(vueSource);
+    QAccessibleInterface* c = QAccessible::queryAccessibleInterface(champ);
+    EXPECT_EQ(vueSource.compte(), QString());
+
+    vueSource.ouvrirRecherche();
+    EXPECT_EQ(champ->placeholderText(), QStringLiteral("Rechercher"));
+    EXPECT_TRUE(champ->isClearButtonEnabled());
+    const struct {
+        const char* texte;
+        const char* compte;
+    } cas[] = {
+        {"", "1\u202f204 sur 1\u202f204"},
+        {"caf", "4 sur 1\u202f204"},
+        {"zz", "0 sur 1\u202f204"},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(k.texte);
+        champ->setText(QString::fromUtf8(k.texte));
+        QTest::qWait(0);  // the scroll bar comes and goes once the events are handled
+        const QString attendu = QString::fromUtf8(k.compte);
+        EXPECT_EQ(vueSource.compte(), attendu);
+        // Drawn at the right of the field, under the rows and clear of the
+        // scroll bar, shown for every entry and gone for a few.
+        const QRect place(champ->geometry().topRight() + QPoint(1, 0),
+                          QPoint(vueSource.viewport()->geometry().right(), champ->geometry().bottom()));
+        EXPECT_EQ(place.width(), vueSource.fontMetrics().horizontalAdvance(attendu) + 8);
+        EXPECT_EQ(vueSource.verticalScrollBar()->isVisible(), k.texte[0] == 0);
+        const QImage image = vueSource.grab(place).toImage();
+        const QColor encre = vueSource.palette().color(QPalette::WindowText);
+        int points = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                points += image.pixelColor(x, y) == encre;
+        EXPECT_GT(points, 10);
+        EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Disponible (Secteur), ") + attendu);
+        EXPECT_EQ(c->text(QAccessible::Description), attendu);
+    }
+    // Qt's clear button empties the field: every entry is shown again.
+    champ->setText(QStringLiteral("caf"));
+    QToolButton* effacer = nullptr;
+    for (QToolButton* b : champ->findChildren<QToolButton*>())
+        effacer = b->isVisible() ? b : effacer;
+    ASSERT_NE(effacer, nullptr);
+    QTest::mouseClick(effacer, Qt::LeftButton);
+    EXPECT_EQ(champ->text(), QString());
+    EXPECT_EQ(vueSource.compte(), QStringLiteral("1\u202f204 sur 1\u202f204"));
+
+    // Moves while it is open count too.
+    champ->setText(QStringLiteral("caf"));
+    source.retirer(source.ligneStockee(0));
+    EXPECT_EQ(vueSource.compte(), QStringLiteral("3 sur 1\u202f203"));
+    EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Disponible (Secteur), 3 sur 1\u202f203"));
+
+    vueSource.fermerRecherche();
+    EXPECT_EQ(vueSource.compte(), QString());
+    EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Disponible (Secteur)"));
+}
+
+// A note on an entry: its tooltip, its description for a reader, and a mark
+// in the corner of its row; the entries without one have none.
+TEST_F(Listes, UneNoteSurUneEntree)
+{
+    const QString note = QStringLiteral("Tenu pour cette configuration par le système central");
+    source.noter([&](const TEntree& e) { return e.texte == QLatin1String("Charlie") ? note : QString(); });
+    source.selectionner(4);
+    vueSource.setFocus();
+    QTest::qWait(50);
+    const QImage image = vueSource.viewport()->grab().toImage();
+    const QColor texte = vueSource.palette().color(QPalette::Text);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const bool notee = i == 2;
+        QAccessibleInterface* e = entree(vueSource, i);
+        EXPECT_EQ(e->text(QAccessible::Description), notee ? note : QString());
+        EXPECT_EQ(source.index(i).data(Qt::ToolTipRole).toString(), notee ? note : QString());
+        // The corner's pixel: the text's colour where there is a note, the
+        // background elsewhere.
+        const QRect r = vueSource.visualRect(source.index(i));
+        const QColor coin = image.pixelColor(r.right() - 1, r.top() + 1);
+        EXPECT_EQ(coin == texte, notee) << coin.name().toStdString();
+    }
+    // The tooltip, where the mouse stands.
+    QHelpEvent aide(QEvent::ToolTip, centre(2), vueSource.viewport()->mapToGlobal(centre(2)));
+    QCoreApplication::sendEvent(vueSource.viewport(), &aide);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    EXPECT_EQ(QToolTip::text(), note);
+    QToolTip::hideText();
+}
+
+// The menu of a list of moves names Ctrl+Shift with the arrow towards the
+// other list, as it names the other keys; the key is still the list's own:
+// one press, one move of every entry shown.
+TEST_F(Listes, LeMenuNommeLesTouches)
+{
+    for (const bool ajout : {true, false}) {
+        SCOPED_TRACE(ajout ? "Disponible" : "Utilisé");
+        TListeVue& vue = ajout ? vueSource : vueCible;
+        TListe& liste = ajout ? source : cible;
+        remplir(liste, alphabet);
+        int affichees = 0;
+        QMenu* menu = lierDeplacements(&vue, liste, ajout, [] {}, [&] { ++affichees; });
+        emit vue.customContextMenuRequested(centre(0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAction* action = menu->actions().value(0);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), ajout ? QStringLiteral("Ajouter les 6 entrées affichées")
+                                        : QStringLiteral("Retirer les 6 entrées affichées"));
+        const QString touche = ajout ? QStringLiteral("Ctrl+Shift+Right") : QStringLiteral("Ctrl+Shift+Left");
+        EXPECT_EQ(action->shortcut().toString(), touche);
+        // As a reader reads the menu's entry.
+        QAccessibleInterface* entree = QAccessible::queryAccessibleInterface(menu)->child(0);
+        ASSERT_NE(entree, nullptr);
+        EXPECT_EQ(entree->text(QAccessible::Accelerator), touche);
+        menu->close();
+
+        vue.setFocus();
+        QTest::keyClick(&vue, ajout ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(affichees, 1);
+    }
+}
+
+namespace {
+
+// The copy dialog over four other configurations, shown, the keyboard in its find.
+class Copie : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(accessibiliteActive());
+        dialogue.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogue));
+        dialogue.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogue));
+        ASSERT_EQ(QApplication::focusWidget(), recherche);
+    }
+
+    QAbstractButton* bouton(const char* nom) { return dialogue.findChild<QAbstractButton*>(QLatin1String(nom)); }
+
+    TDialogueCopie dialogue{{10, QStringLiteral("Caisse Nord")},
+                            {{201, QStringLiteral("Accueil")},
+                             {202, QStringLiteral("Accueil")},
+                             {30, QStringLiteral("Gare")},
+                             {40, QStringLiteral("Écluse")}}};
+    QLineEdit* recherche = dialogue.findChild<QLineEdit*>(QStringLiteral("edtRecherche"));
+    QAbstractItemView* lignes = dialogue.findChild<QAbstractItemView*>(QStringLiteral("lstCibles"));
+};
+
+}  // namespace
+
+// Return in the find goes to the lines it shows and checks none; Copier is
+// the default button, which Return presses once a line is checked, and only then.
+TEST_F(Copie, EntreeDansLaRecherche)
+{
+    auto* copier = static_cast<QPushButton*>(bouton("btnCopier"));
+    EXPECT_TRUE(copier->isDefault());
+    EXPECT_FALSE(static_cast<QPushButton*>(bouton("btnToutCocher"))->isDefault());
+
+    QTest::keyClicks(recherche, QStringLiteral("acc"));
+    QTest::keyClick(recherche, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), lignes);
+    EXPECT_TRUE(dialogue.cibles().isEmpty());
+    EXPECT_TRUE(dialogue.isVisible());
+    EXPECT_EQ(lignes->currentIndex().data(Qt::UserRole).toLongLong(), 201);
+    // Nothing checked: Return in the lines presses nothing.
+    QTest::keyClick(lignes, Qt::Key_Return);
+    EXPECT_TRUE(dialogue.isVisible());
+    EXPECT_TRUE(copier->isDefault());
+
+    QTest::keyClick(lignes, Qt::Key_Down);
+    QTest::keyClick(lignes, Qt::Key_Space);
+    EXPECT_EQ(dialogue.cibles(), QList<qint64>{202});
+    QTest::keyClick(lignes, Qt::Key_Return);
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_EQ(dialogue.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogue.cibles(), QList<qint64>{202});
+}
+
+// The lines are a table of one column for a reader, each a check box named
+// by its station and number; the reader is told the line the keys reach and
+// the check box Space changes, never one cell of Qt's tree.
+TEST_F(Copie, LesLignesPourUnLecteur)
+{
+    QAccessibleInterface* l = QAccessible::queryAccessibleInterface(lignes);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->role(), QAccessible::Table);
+    EXPECT_EQ(l->text(QAccessible::Name), QStringLiteral("Configurations cibles"));
+    ASSERT_EQ(l->childCount(), 4);
+    EXPECT_EQ(l->tableInterface()->columnCount(), 1);
+    const QStringList noms{"Accueil (configuration 201)", "Accueil (configuration 202)", "Gare (configuration 30)",
+                           "Écluse (configuration 40)"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* e = l->child(i);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->role(), QAccessible::CheckBox);
+        EXPECT_EQ(e->text(QAccessible::Name), noms[i]);
+        EXPECT_TRUE(e->state().checkable);
+        EXPECT_FALSE(e->state().checked);
+        EXPECT_EQ(l->indexOfChild(e), i);
+    }
+
+    Enregistreur enregistreur;
+    enregistreur.annonces();
+    QTest::keyClicks(recherche, QStringLiteral("e"));
+    enregistreur.annonces();
+    QTest::keyClick(recherche, Qt::Key_Return);
+    EXPECT_EQ(enregistreur.annonces(), (QStringList{"focus Configurations cibles", "focus Accueil (configuration 201)"}));
+    QTest::keyClick(lignes, Qt::Key_End);
+    EXPECT_EQ(enregistreur.annonces(),
+              (QStringList{"choisie Écluse (configuration 40)", "quittée Accueil (configuration 201)",
+                           "focus Écluse (configuration 40)"}));
+    QTest::keyClick(lignes, Qt::Key_Space);
+    EXPECT_EQ(enregistreur.annonces(), QStringList{"coche Écluse (configuration 40)"});
+    EXPECT_TRUE(l->child(3)->state().checked);
+    // Every line the find shows checked at once: each is told.
+    bouton("btnToutDecocher")->click();
+    EXPECT_FALSE(l->child(3)->state().checked);
+    EXPECT_EQ(enregistreur.annonces(), QStringList{"coche Écluse (configuration 40)"});
+}
+
+// Every window of the program has the window's font: its dialogs, message
+// boxes, menus and tooltips.
+TEST(Police, UneSeulePolice)
+{
+    installerPolice();
+    QWidget fenetre;
+    QMessageBox boite(QMessageBox::Question, QStringLiteral("Confirmer"), QStringLiteral("Oui ?"));
+    TDialogueCopie copie({10, QStringLiteral("Nord")}, {});
+    QMenu menu;
+    for (const QWidget* w : std::initializer_list<const QWidget*>{&fenetre, &boite, &copie, &menu}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        const QFontInfo police(w->font());
+        EXPECT_EQ(police.family(), QStringLiteral("Carlito"));  // Calibri's metric twin
+        EXPECT_EQ(police.pixelSize(), 12);
+    }
+    EXPECT_EQ(QFontInfo(QToolTip::font()).pixelSize(), 12);
 }
 
 // A panel between the window and its controls is no window to a reader:

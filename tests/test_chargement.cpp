@@ -55,8 +55,8 @@ TEST_F(Chargement, RepartitLesItemsEnLibellesTries)
     // The two equal labels are sectors 1 and 4, in whichever order the server gave.
     EXPECT_EQ(QSet<qint64>({secteur.elements[1].IDData, secteur.elements[2].IDData}), QSet<qint64>({1, 4}));
     // Tags run over all rows, whichever list each entry lands in.
-    EXPECT_EQ(tags(secteur.util), (QList<int>{0, 3}));
-    EXPECT_EQ(tags(secteur.dispo), (QList<int>{1, 2}));
+    EXPECT_EQ(elements(secteur.util), (QList<int>{0, 3}));
+    EXPECT_EQ(elements(secteur.dispo), (QList<int>{1, 2}));
     EXPECT_EQ(textes(secteur.util), (QStringList{"Alimentation", "Épicerie"}));
     // Sector 3 has two detail rows: listed once, with one of the two keys.
     EXPECT_TRUE(secteur.elements[0].idPCDE == 1000002 || secteur.elements[0].idPCDE == 1000003);
@@ -68,7 +68,7 @@ TEST_F(Chargement, RepartitLesItemsEnLibellesTries)
 
     // Key 1 is used by configuration 10 as a group and as a filter, and by
     // configuration 11 as a sector: sector 1 stays available.
-    for (int tag : tags(secteur.dispo))
+    for (int tag : elements(secteur.dispo))
         EXPECT_EQ(secteur.elements[tag].idPCDE, aucunDetail);
 
     TCategorieDonnees& groupe = poste.cat(TCategorie::Groupe);
@@ -122,7 +122,7 @@ TEST_F(Chargement, UnEchecLaisseLaLectureUtilisable)
     } catch (const fb::Erreur& e) {
         EXPECT_TRUE(e.texte().contains(QStringLiteral("divide by zero"))) << e.what();
     }
-    EXPECT_FALSE(poste.pda.transLectureGlobale.estActive());
+    EXPECT_FALSE(poste.pda.base.transLectureGlobale.estActive());
     // What was read before the failure stays.
     EXPECT_EQ(poste.cat(TCategorie::Secteur).elements.size(), 4);
     EXPECT_EQ(poste.cat(TCategorie::Groupe).elements.size(), 2);
@@ -131,5 +131,5 @@ TEST_F(Chargement, UnEchecLaisseLaLectureUtilisable)
     serveur::executer({"ALTER TABLE ARTICLE ALTER COLUMN ART_NOM_REEL TO ART_NOM"});
     poste.pda.ChargerConfiguration();
     EXPECT_EQ(textes(poste.cat(TCategorie::Article).dispo), (QStringList{"Café moulu", "Chocolat"}));
-    EXPECT_FALSE(poste.pda.transLectureGlobale.estActive());
+    EXPECT_FALSE(poste.pda.base.transLectureGlobale.estActive());
 }

@@ -1,7 +1,8 @@
 // The real program on a real X server with a window manager, driven by the
 // keyboard alone (xdotool), as an operator without a mouse works: moves, a
-// find, the context menu, the questions, a station switch and the saves.
-// Runs in a desktop of its own (tests/dans_un_bureau.cpp).
+// find, the context menu, the questions, a station switch and the saves; and
+// the first key after a click. Runs in a desktop of its own
+// (tests/dans_un_bureau.cpp).
 
 #include "ProgrammeReel.h"
 #include "ServeurPrive.h"
@@ -131,4 +132,50 @@ TEST_F(Clavier, AnnulerEtRetablir)
     ASSERT_TRUE(programme.waitForFinished(10000));
 
     EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 4, 7}));
+}
+
+// The first key after a click in a long list: in "Disponible" of the filters
+// (401 entries), a click on an entry, with or without a find open, then
+// Ctrl+Shift+Right at once asks its question, every time.
+TEST_F(Clavier, UneToucheApresUnClicDansUneLongueListe)
+{
+    serveur::executer({
+        "EXECUTE BLOCK AS DECLARE i INT = 1; BEGIN WHILE (i <= 401) DO BEGIN "
+        "INSERT INTO FILTRE VALUES (:i, 'Filtre ' || LPAD(:i, 3, '0')); i = i + 1; END END",
+    });
+    demarrer();
+    // The tabs, then the Filtre page.
+    touches({"Tab", "Tab", "Tab", "Right", "Right", "Right"});
+    const auto question = [&] {
+        for (int i = 0; i < 60; ++i) {
+            if (soutien::fenetresX(programme.processId()) > 1)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    const struct {
+        int ligne;  // of the list on screen
+        bool recherche;
+    } cas[] = {{0, false}, {3, false}, {20, false}, {1, true}, {5, true}, {9, false}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.ligne);
+        SCOPED_TRACE(c.recherche ? "recherche ouverte" : "sans recherche");
+        if (c.recherche)
+            touches({"ctrl+f", "1"});
+        // The first row of "Disponible" at 66, rows of 16 pixels or more.
+        xdotool({"mousemove", "--window", principale, "340", QString::number(66 + 16 * c.ligne), "click", "1", "key",
+                 "ctrl+shift+Right"});
+        ASSERT_TRUE(question());
+        // "Non": nothing moves.
+        xdotool({"windowactivate", "--sync", soutien::fenetreX(QStringLiteral("Confirmer")), "key", "n"});
+        for (int i = 0; i < 400 && soutien::fenetresX(programme.processId()) > 1; ++i)
+            QThread::msleep(50);
+        xdotool({"windowactivate", "--sync", principale});
+        if (c.recherche)
+            touches({"ctrl+f", "Escape"});
+    }
+    touches({"alt+F4"});
+    ASSERT_TRUE(programme.waitForFinished(10000));
+    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
 }

@@ -1,4 +1,5 @@
-#include "db/ConfigurationPda.h"
+#include "db/Lecteur.h"
+#include "demarrage/Poste.h"
 #include "db/Firebird.h"
 #include "demarrage/Configuration.h"
 #include "demarrage/Demarrage.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <limits>
@@ -107,8 +109,11 @@ TEST_F(Emplacements, DansLOrdreOuIlsSontEssayes)
         {nullptr, nullptr, nullptr, {"/home/essai/.config", "/etc/xdg"}},
         {"", "/u", nullptr, {"/u", "/etc/xdg"}},
         {nullptr, "/u/", "/s1:/s2/", {"/u", "/s1", "/s2"}},
-        // Empty and relative entries would name the root and the current folder.
-        {nullptr, "relatif", ":relatif/c::/s:/s/:/u", {"/s", "/u"}},
+        // Empty and relative entries would name the root and the current
+        // folder; the user's place is then ~/.config, the system's /etc/xdg.
+        {nullptr, "relatif", ":relatif/c::/s:/s/:/u", {"/home/essai/.config", "/s", "/u"}},
+        {nullptr, "", "", {"/home/essai/.config", "/etc/xdg"}},
+        {nullptr, "/u", "relatif:", {"/u"}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(testing::Message() << (c.programData ? c.programData : "-") << " "
@@ -125,64 +130,145 @@ TEST_F(Emplacements, DansLOrdreOuIlsSontEssayes)
     }
 }
 
-// Which file the start-up reads, each file naming its place as the server.
+// Which file the start-up reads, each file naming its place as the server,
+// and the message each search ends with: the connection's failure followed
+// by the file used, or the place that stopped the search.
 TEST_F(Emplacements, LePremierPresentEstLu)
 {
     // Any attempt to connect fails on this library, after the file is read.
     QTemporaryDir executable;
     soutien::ecrireFausseBibliotheque(executable.path());
 
-    enum Place { ProgramData, Utilisateur, Systeme1, Systeme2 };
-    const char* nomsDesPlaces[] = {"programdata", "utilisateur", "systeme1", "systeme2"};
+    enum Place { ProgramData, Utilisateur, Maison, Systeme1, Systeme2 };
+    const char* nomsDesPlaces[] = {"programdata", "utilisateur", "maison", "systeme1", "systeme2"};
+    // What is done to the first place of the case's files.
+    enum class Piege { Aucun, Illisible, DossierFerme, LienMort, DossierEnFichier, DossierLienMort };
     const struct {
         const char* nom;
         const char* programData;  // null: unset; "*": the folder of ProgramData
+        const char* configHome;   // null: the folder of Utilisateur
         QList<Place> fichiers;
-        const char* serveur;      // null: the start-up reports the first file unreadable
+        Piege piege;
+        const char* serveur;  // what the file used names; null: the search stopped
+        const char* message;  // what follows "Erreur lors de la connexion: " when the search stopped; %1 the place
     } cas[] = {
-        {"PROGRAMDATA d'abord", "*", {ProgramData, Utilisateur, Systeme1}, "programdata"},
-        {"PROGRAMDATA sans fichier", "*", {Utilisateur, Systeme1}, ""},
-        {"PROGRAMDATA vide", "", {Utilisateur}, "utilisateur"},
-        {"utilisateur seul", nullptr, {Utilisateur}, "utilisateur"},
-        {"second dossier du système seul", nullptr, {Systeme2}, "systeme2"},
-        {"utilisateur avant système", nullptr, {Systeme2, Systeme1, Utilisateur}, "utilisateur"},
-        {"aucun", nullptr, {}, ""},
-        {"utilisateur illisible", nullptr, {Utilisateur, Systeme1}, nullptr},
+        {"PROGRAMDATA d'abord", "*", nullptr, {ProgramData, Utilisateur, Systeme1}, Piege::Aucun, "programdata", nullptr},
+        {"PROGRAMDATA sans fichier", "*", nullptr, {Utilisateur, Systeme1}, Piege::Aucun, "", nullptr},
+        {"PROGRAMDATA vide", "", nullptr, {Utilisateur}, Piege::Aucun, "utilisateur", nullptr},
+        {"utilisateur seul", nullptr, nullptr, {Utilisateur}, Piege::Aucun, "utilisateur", nullptr},
+        {"second dossier du système seul", nullptr, nullptr, {Systeme2}, Piege::Aucun, "systeme2", nullptr},
+        {"utilisateur avant système", nullptr, nullptr, {Systeme2, Systeme1, Utilisateur}, Piege::Aucun, "utilisateur",
+         nullptr},
+        {"aucun", nullptr, nullptr, {}, Piege::Aucun, "", nullptr},
+        {"XDG_CONFIG_HOME relatif", nullptr, "relatif", {Maison, Systeme1}, Piege::Aucun, "maison", nullptr},
+        {"XDG_CONFIG_HOME vide", nullptr, "", {Maison, Systeme1}, Piege::Aucun, "maison", nullptr},
+        {"utilisateur illisible", nullptr, nullptr, {Utilisateur, Systeme1}, Piege::Illisible, nullptr,
+         "Le fichier de configuration « %1/Zelvor System/zelvorKT4.conf » ne peut pas être lu : "},
+        {"dossier de l'utilisateur fermé", nullptr, nullptr, {Utilisateur, Systeme1}, Piege::DossierFerme, nullptr,
+         "Le fichier de configuration « %1/Zelvor System/zelvorKT4.conf » ne peut pas être lu : "},
+        {"lien vers rien", nullptr, nullptr, {Utilisateur, Systeme1}, Piege::LienMort, nullptr,
+         "Le fichier de configuration « %1/Zelvor System/zelvorKT4.conf » ne peut pas être lu : "
+         "lien symbolique vers « %1/parti.conf », qui n'existe pas"},
+        {"fichier à la place du dossier", nullptr, nullptr, {Utilisateur, Systeme1}, Piege::DossierEnFichier, nullptr,
+         "Le dossier de configuration « %1/Zelvor System » ne peut pas être utilisé : ce n'est pas un dossier"},
+        {"dossier lien vers rien", nullptr, nullptr, {Utilisateur, Systeme1}, Piege::DossierLienMort, nullptr,
+         "Le dossier de configuration « %1/Zelvor System » ne peut pas être utilisé : "
+         "lien symbolique vers « %1/parti », qui n'existe pas"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        QTemporaryDir places[4];
-        const auto chemin = [&](Place p) {
-            return places[p].filePath(QStringLiteral("Zelvor System/zelvorKT4.conf"));
+        QTemporaryDir places[5];
+        // Maison is $HOME; its place is $HOME/.config.
+        const auto dossier = [&](Place p) {
+            return p == Maison ? places[p].filePath(QStringLiteral(".config")) : places[p].path();
         };
+        const auto chemin = [&](Place p) { return dossier(p) + QStringLiteral("/Zelvor System/zelvorKT4.conf"); };
         for (const Place p : c.fichiers) {
-            ASSERT_TRUE(QDir(places[p].path()).mkpath(QStringLiteral("Zelvor System")));
+            ASSERT_TRUE(QDir(dossier(p)).mkpath(QStringLiteral("Zelvor System")));
             QFile f(chemin(p));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArrayLiteral("[Serveur0]\nIPServeur=") + nomsDesPlaces[p] + '\n');
         }
-        if (!c.serveur) {
+        const QString piege = c.fichiers.isEmpty() ? QString() : dossier(c.fichiers.first());
+        const QString zelvor = piege + QStringLiteral("/Zelvor System");
+        switch (c.piege) {
+        case Piege::Aucun:
+            break;
+        case Piege::Illisible:
             ASSERT_TRUE(QFile::setPermissions(chemin(c.fichiers.first()), {}));
+            break;
+        case Piege::DossierFerme:
+            ASSERT_TRUE(QFile::setPermissions(zelvor, {}));
+            break;
+        case Piege::LienMort:
+            ASSERT_TRUE(QFile::remove(chemin(c.fichiers.first())));
+            ASSERT_TRUE(QFile::link(piege + QStringLiteral("/parti.conf"), chemin(c.fichiers.first())));
+            break;
+        case Piege::DossierEnFichier:
+        case Piege::DossierLienMort:
+            ASSERT_TRUE(QDir(zelvor).removeRecursively());
+            if (c.piege == Piege::DossierEnFichier) {
+                ASSERT_TRUE(QFile(zelvor).open(QIODevice::WriteOnly));
+            } else {
+                ASSERT_TRUE(QFile::link(piege + QStringLiteral("/parti"), zelvor));
+            }
+            break;
         }
+        definir("HOME", places[Maison].path().toUtf8().constData());
         definir("PROGRAMDATA", c.programData && *c.programData ? places[ProgramData].path().toUtf8().constData()
                                                                 : c.programData);
-        definir("XDG_CONFIG_HOME", places[Utilisateur].path().toUtf8().constData());
+        definir("XDG_CONFIG_HOME", c.configHome ? c.configHome : places[Utilisateur].path().toUtf8().constData());
         definir("XDG_CONFIG_DIRS", (places[Systeme1].path() + ':' + places[Systeme2].path()).toUtf8().constData());
 
-        SansPassePartout sansPassePartout;
         QStringList messages;
-        TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
+        TPoste pda;
         TEnr_Config config;
-        ConnecterBase(pda, config, executable.path());
+        {
+            SansPassePartout sansPassePartout;
+            try {
+                ConnecterBase(pda, config, executable.path());
+            } catch (const std::exception& e) {
+                messages << QString::fromUtf8(e.what());
+            }
+        }
+        if (c.piege == Piege::DossierFerme)
+            QFile::setPermissions(zelvor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_EQ(messages.size(), 1);
+        const QString message = messages[0];
+        const QString prefixe = QStringLiteral("Erreur lors de la connexion: ");
+        EXPECT_TRUE(message.startsWith(prefixe)) << message.toStdString();
         if (c.serveur) {
             EXPECT_EQ(config.IPServeur.toStdString(), c.serveur);
-            EXPECT_FALSE(messages[0].contains(QStringLiteral("fichier de configuration"))) << messages[0].toStdString();
+            // The library's refusal, then what was used.
+            const qsizetype saut = message.indexOf(u'\n');
+            EXPECT_TRUE(message.mid(prefixe.size(), saut - prefixe.size()).contains(QStringLiteral("libfbclient.so.2")))
+                << message.toStdString();
+            QString utilise;
+            if (*c.serveur) {
+                const auto p = Place(std::find(std::begin(nomsDesPlaces), std::end(nomsDesPlaces),
+                                               std::string_view(c.serveur)) - std::begin(nomsDesPlaces));
+                utilise = QStringLiteral("Fichier de configuration : « %1 ».").arg(chemin(p));
+            } else {
+                QStringList cherches;
+                for (const QString& e : emplacementsConfiguration())
+                    cherches << QStringLiteral("« %1 »").arg(e);
+                EXPECT_EQ(cherches.size(), c.programData && *c.programData ? 1 : 3);
+                utilise = QStringLiteral("Aucun fichier de configuration (cherché : %1).").arg(cherches.join(", "));
+            }
+            const QString base = *c.serveur ? QString::fromUtf8(c.serveur) + QStringLiteral(":KT4_GESTION")
+                                            : QStringLiteral("KT4_GESTION");
+            EXPECT_EQ(message.mid(saut + 1).toStdString(),
+                      (utilise + QStringLiteral(" Base : « %1 », utilisateur SYSDBA.").arg(base)).toStdString());
         } else {
             EXPECT_TRUE(config.IPServeur.isEmpty());
-            const QString illisible = QStringLiteral("Erreur lors de la connexion: Le fichier de configuration « %1 » "
-                                                     "ne peut pas être lu : ").arg(chemin(c.fichiers.first()));
-            EXPECT_TRUE(messages[0].startsWith(illisible)) << messages[0].toStdString();
+            const QString attendu = QString::fromUtf8(c.message).arg(piege);
+            EXPECT_TRUE(message.startsWith(prefixe + attendu)) << message.toStdString();
+            EXPECT_FALSE(message.contains(u'\n')) << message.toStdString();
+            if (attendu.endsWith(u' ')) {
+                EXPECT_GT(message.size(), prefixe.size() + attendu.size()) << message.toStdString();
+            } else {
+                EXPECT_EQ(message, prefixe + attendu);
+            }
         }
     }
 }
@@ -195,10 +281,12 @@ TEST(FichierConfiguration, FichierAbsentNeChangeRien)
                                   dossier.filePath(QStringLiteral("absent/zelvorKT4.conf")),
                                   fichier + QStringLiteral("/zelvorKT4.conf")}) {
         TEnr_Config config;
-        QString motDePasse = QStringLiteral("inchangé");
-        EXPECT_FALSE(lireConfiguration(chemin, config, motDePasse)) << chemin.toStdString();
+        TAcces acces;
+        acces.motDePasseBrouille = acces.role = QStringLiteral("inchangé");
+        EXPECT_FALSE(lireConfiguration(chemin, config, acces)) << chemin.toStdString();
         EXPECT_TRUE(config.IPServeur.isEmpty());
-        EXPECT_EQ(motDePasse, QStringLiteral("inchangé"));
+        EXPECT_EQ(acces.motDePasseBrouille, QStringLiteral("inchangé"));
+        EXPECT_EQ(acces.role, QStringLiteral("inchangé"));
     }
 }
 
@@ -256,24 +344,28 @@ TEST(FichierConfiguration, FichierIllisibleSignaleSansRienConnecter)
                 }
             };
             TEnr_Config config;
-            QString motDePasse;
+            TAcces acces;
             try {
-                lireConfiguration(chemin, config, motDePasse);
+                lireConfiguration(chemin, config, acces);
                 ADD_FAILURE() << "lu";
             } catch (const std::runtime_error& e) {
                 verifier(QString::fromUtf8(e.what()));
             }
 
             QStringList messages;
-            TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { messages << texte; });
+            TPoste pda;
             TEnr_Config configDemarrage;
-            ConnecterBase(pda, configDemarrage, executable.path());
+            try {
+                ConnecterBase(pda, configDemarrage, executable.path());
+            } catch (const std::exception& e) {
+                messages << QString::fromUtf8(e.what());
+            }
             ASSERT_EQ(messages.size(), 1);
             const QString prefixe = QStringLiteral("Erreur lors de la connexion: ");
             EXPECT_TRUE(messages[0].startsWith(prefixe));
             verifier(messages[0].mid(prefixe.size()));
             EXPECT_TRUE(configDemarrage.IPServeur.isEmpty());
-            EXPECT_FALSE(pda.dbZelvor.estOuverte());
+            EXPECT_FALSE(pda.base.dbZelvor.estOuverte());
         }
         if (c.sansDroits)
             QFile::setPermissions(ferme, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -308,9 +400,9 @@ TEST(FichierConfiguration, ValeursLuesTellesQuelles)
     for (const Cas& c : cas) {
         QTemporaryDir dossier;
         TEnr_Config config;
-        QString motDePasse;
+        TAcces acces;
         EXPECT_TRUE(lireConfiguration(ecrire(dossier, QByteArray(c.contenu.data(), qsizetype(c.contenu.size()))),
-                                      config, motDePasse));
+                                      config, acces));
         EXPECT_EQ(config.IPServeur, QString::fromUtf8(c.ipServeur)) << c.contenu;
     }
 }
@@ -325,21 +417,41 @@ TEST(FichierConfiguration, CodageSelonLaMarqueDOrdre)
             QStringEncoder encodeur(codage, marque ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
             QTemporaryDir dossier;
             TEnr_Config config;
-            QString motDePasse;
-            EXPECT_TRUE(lireConfiguration(ecrire(dossier, encodeur(texte)), config, motDePasse));
+            TAcces acces;
+            EXPECT_TRUE(lireConfiguration(ecrire(dossier, encodeur(texte)), config, acces));
             EXPECT_EQ(config.IPServeur, QStringLiteral("hôte-été/3050")) << int(codage) << marque;
-            EXPECT_EQ(motDePasse, QStringLiteral("00e9")) << int(codage) << marque;
+            EXPECT_EQ(acces.motDePasseBrouille, QStringLiteral("00e9")) << int(codage) << marque;
         }
     }
 }
 
-TEST(FichierConfiguration, MotDePasseLuDansLaMemeSection)
+// The access settings of the same section: as written, SYSDBA and no role
+// when absent or empty.
+TEST(FichierConfiguration, ReglagesDAcces)
 {
-    QTemporaryDir dossier;
-    TEnr_Config config;
-    QString motDePasse;
-    lireConfiguration(ecrire(dossier, "[Serveur0]\nIPServeur=h\nMotDePasse=00A1B2C3\n"), config, motDePasse);
-    EXPECT_EQ(motDePasse, QStringLiteral("00A1B2C3"));
+    const struct {
+        const char* contenu;
+        TAcces attendu;
+    } cas[] = {
+        {"[Serveur0]\nIPServeur=h\n", {}},
+        {"[Serveur0]\nIPServeur=h\nMotDePasse=00A1B2C3\n", {"00A1B2C3", "SYSDBA", "", ""}},
+        {"[Serveur0]\nutilisateur = operateur\nROLE=Configuration_PDA\nChiffrement=Requis\n",
+         {"", "operateur", "Configuration_PDA", "Requis"}},
+        {"[Serveur0]\nUtilisateur=\nRole=\nChiffrement=\n", {}},
+        {"[Autre]\nUtilisateur=x\nRole=y\n[Serveur0]\nChiffrement=Désactivé\n", {"", "SYSDBA", "", "Désactivé"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.contenu);
+        QTemporaryDir dossier;
+        TEnr_Config config;
+        TAcces acces;
+        acces.role = QStringLiteral("d'un autre fichier");
+        ASSERT_TRUE(lireConfiguration(ecrire(dossier, c.contenu), config, acces));
+        EXPECT_EQ(acces.motDePasseBrouille, c.attendu.motDePasseBrouille);
+        EXPECT_EQ(acces.utilisateur, c.attendu.utilisateur);
+        EXPECT_EQ(acces.role, c.attendu.role);
+        EXPECT_EQ(acces.chiffrement, c.attendu.chiffrement);
+    }
 }
 
 TEST(ParametresConnexion, HuitEntreesDansLOrdre)
@@ -351,6 +463,50 @@ TEST(ParametresConnexion, HuitEntreesDansLOrdre)
         "DriverID=IB",      "Password=p=w d", "Database=KT4_GESTION", "Server=10.0.0.1/3050:c:\\x",
     };
     EXPECT_EQ(parametresConnexion(config, QStringLiteral("p=w d")), attendu);
+    TAcces actif;
+    actif.chiffrement = QStringLiteral("Actif");
+    EXPECT_EQ(parametresConnexion(config, QStringLiteral("p=w d"), actif), attendu);
+}
+
+// The user in the first entry; the role and the encryption after the eight.
+TEST(ParametresConnexion, UtilisateurRoleEtChiffrement)
+{
+    const struct {
+        TAcces acces;
+        QStringList attendus;  // the first entry, then those after the eight; empty: refused
+    } cas[] = {
+        {{"", "OPERATEUR", "CONFIGURATION_PDA", ""}, {"User_Name=OPERATEUR", "RoleName=CONFIGURATION_PDA"}},
+        {{"", "SYSDBA", "", "Requis"}, {"User_Name=SYSDBA", "WireCrypt=Required"}},
+        {{"", "SYSDBA", "", "requis"}, {"User_Name=SYSDBA", "WireCrypt=Required"}},
+        {{"", "SYSDBA", "", "DÉSACTIVÉ"}, {"User_Name=SYSDBA", "WireCrypt=Disabled"}},
+        // "é" as "e" and a combining accent, as some editors write it.
+        {{"", "SYSDBA", "R", "De\u0301sactive\u0301"}, {"User_Name=SYSDBA", "RoleName=R", "WireCrypt=Disabled"}},
+        {{"", "SYSDBA", "", "actif"}, {"User_Name=SYSDBA"}},
+        {{"", "SYSDBA", "", "Desactive"}, {}},
+        {{"", "SYSDBA", "", "Oui"}, {}},
+        {{"", "SYSDBA", "", "Requis\nProviders = Engine12"}, {}},
+    };
+    TEnr_Config config;
+    config.IPServeur = QStringLiteral("serveur/3050");
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.acces.chiffrement.toStdString());
+        if (c.attendus.isEmpty()) {
+            try {
+                parametresConnexion(config, QStringLiteral("secret"), c.acces);
+                ADD_FAILURE() << "accepté";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()),
+                          QStringLiteral("Le réglage Chiffrement du fichier de configuration n'est pas valide : "
+                                         "Requis, Actif ou Désactivé attendu."));
+            }
+            continue;
+        }
+        const QStringList parametres = parametresConnexion(config, QStringLiteral("secret"), c.acces);
+        ASSERT_GE(parametres.size(), 8);
+        EXPECT_EQ(parametres.first(), c.attendus.first());
+        EXPECT_EQ(parametres.mid(1, 7), parametresConnexion(config, QStringLiteral("secret")).mid(1, 7));
+        EXPECT_EQ(parametres.mid(8), c.attendus.mid(1));
+    }
 }
 
 TEST(ParametresConnexion, CibleFormeeSansRienAjouter)
@@ -443,15 +599,15 @@ TEST(Instructions, ChargementDeChaqueCategorie)
 {
     const char* attendu[] = {
         "SELECT ASE_ID, ASE_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ASE_ID "
-        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 0) AS PCDE_ID FROM ARTICLE_SECTEUR ORDER BY ASE_LIBELLE",
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 0 ORDER BY PCDE_ID + 0) AS PCDE_ID FROM ARTICLE_SECTEUR ORDER BY ASE_LIBELLE",
         "SELECT GAR_ID, GAR_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = GAR_ID "
-        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 1) AS PCDE_ID FROM ARTICLE_GROUPE ORDER BY GAR_LIBELLE",
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 1 ORDER BY PCDE_ID + 0) AS PCDE_ID FROM ARTICLE_GROUPE ORDER BY GAR_LIBELLE",
         "SELECT ART_ID, ART_NOM, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = ART_ID "
-        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 3) AS PCDE_ID FROM ARTICLE ORDER BY ART_NOM",
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 3 ORDER BY PCDE_ID + 0) AS PCDE_ID FROM ARTICLE ORDER BY ART_NOM",
         "SELECT FIL_ID, FIL_LIBELLE, (SELECT FIRST 1 PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDDATA = FIL_ID "
-        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 2) AS PCDE_ID FROM FILTRE ORDER BY FIL_LIBELLE",
+        "AND PCDE_IDPDAC = -9223372036854775808 AND PCDE_TYPE = 2 ORDER BY PCDE_ID + 0) AS PCDE_ID FROM FILTRE ORDER BY FIL_LIBELLE",
     };
     for (std::size_t i = 0; i < Categories.size(); ++i)
-        EXPECT_EQ(TConfigurationPda::instructionChargement(Categories[i], std::numeric_limits<qint64>::min()).texte(),
+        EXPECT_EQ(TLecteur::instructionChargement(Categories[i], std::numeric_limits<qint64>::min()).texte(),
                   QLatin1String(attendu[i]));
 }

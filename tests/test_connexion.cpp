@@ -1,6 +1,6 @@
 #include "Outils.h"
 
-#include "db/ConfigurationPda.h"
+#include "demarrage/Poste.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,11 +44,13 @@ TEST_F(Connexion, DemarrageListeLesConfigurationsDesStations)
     ASSERT_EQ(d.pda.donnees.lstStation.size(), 4);
     EXPECT_EQ(d.pda.donnees.tvStation.selectionnee(), 0);
 
-    // Server order; one entry per configuration, with its own PDAC_ID.
+    // Server order; one entry per configuration, with its own PDAC_ID; a
+    // station with two configurations names each.
     QMap<qint64, QString> parConfiguration;
     for (int i = 0; i < d.pda.donnees.lstStation.size(); ++i) {
         const TEnr_Data& s = d.pda.donnees.lstStation[i];
-        EXPECT_EQ(s.Libelle, d.stations()[i]);
+        EXPECT_EQ(d.stations()[i], s.IDData == 2 ? QStringLiteral("%1 (configuration %2)").arg(s.Libelle).arg(s.IDPDAC)
+                                                 : s.Libelle);
         EXPECT_EQ(s.idPCDE, aucunDetail);
         parConfiguration.insert(s.IDPDAC, QString::number(s.IDData) + ' ' + s.Libelle);
     }
@@ -75,6 +77,10 @@ TEST_F(Connexion, SansStationLaListeResteVide)
         EXPECT_EQ(cat.dispo.taille() + cat.util.taille(), 0);
 }
 
+// Each failure gives one message: the client's or the server's text, then
+// the file that was used and what was tried with it, never the password.
+// The unknown database is the server's own refusal even as a user who may
+// not write the lock folder of the client's embedded engine.
 TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
 {
     QTemporaryDir dossierSansBibliotheque;
@@ -84,29 +90,44 @@ TEST_F(Connexion, ChaqueEchecDonneUnSeulMessage)
         const char* nom;
         QString ipServeur;
         QString motDePasse;
+        QString autresCles;
         QString dossierExecutable;
         qint64 code;          // the client's or the server's; 0 for a failure before the library
-        const char* extrait;  // what the message names
+        const char* extrait;  // what the server's text names
+        QString essaye;       // what follows "Base : "
     };
+    const QString base = serveur::adresse() + QStringLiteral(":KT4_GESTION");
     const Cas cas[] = {
-        {"port fermé", QStringLiteral("127.0.0.1/1"), serveur::motDePasse(), {}, isc_network_error, "127.0.0.1"},
-        {"base inconnue", serveur::adresse() + QStringLiteral(":/inexistant/base.fdb"), serveur::motDePasse(), {},
-         isc_unavailable, ""},
-        {"mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"), {}, isc_login, ""},
-        {"bibliothèque absente", serveur::adresse(), serveur::motDePasse(), dossierSansBibliotheque.path(), 0,
-         "libfbclient.so.2"},
+        {"port fermé", QStringLiteral("127.0.0.1/1"), serveur::motDePasse(), {}, {}, isc_network_error, "127.0.0.1",
+         QStringLiteral("« 127.0.0.1/1:KT4_GESTION », utilisateur SYSDBA.")},
+        {"base inconnue", serveur::adresse() + QStringLiteral(":/inexistant/base.fdb"), serveur::motDePasse(), {}, {},
+         isc_unavailable, "",
+         QStringLiteral("« %1:/inexistant/base.fdb:KT4_GESTION », utilisateur SYSDBA.").arg(serveur::adresse())},
+        {"mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"), {}, {}, isc_login, "",
+         QStringLiteral("« %1 », utilisateur SYSDBA.").arg(base)},
+        {"opérateur et mauvais mot de passe", serveur::adresse(), QStringLiteral("faux-secret"),
+         serveur::clesOperateur(), {}, isc_login, "",
+         QStringLiteral("« %1 », utilisateur OPERATEUR, rôle CONFIGURATION_PDA.").arg(base)},
+        {"bibliothèque absente", serveur::adresse(), serveur::motDePasse(), {}, dossierSansBibliotheque.path(), 0,
+         "libfbclient.so.2", QStringLiteral("« %1 », utilisateur SYSDBA.").arg(base)},
     };
     for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
         QTemporaryDir dossier;
         Demarrage d;
-        d.connecter(serveur::ecrireConfiguration(dossier.path(), c.ipServeur, c.motDePasse), c.dossierExecutable);
-        ASSERT_EQ(d.messages.size(), 1) << c.nom;
-        EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de la connexion: "))) << c.nom;
-        EXPECT_TRUE(d.messages[0].contains(QLatin1String(c.extrait))) << c.nom << ": " << d.messages[0].toStdString();
-        EXPECT_EQ(d.codes[0].value(0), c.code) << c.nom << ": " << d.messages[0].toStdString();
-        EXPECT_FALSE(d.messages[0].contains(c.motDePasse)) << c.nom;
-        EXPECT_FALSE(d.pda.dbZelvor.estOuverte()) << c.nom;
-        EXPECT_EQ(d.pda.donnees.tvStation.taille(), 0) << c.nom;
+        d.connecter(serveur::ecrireConfiguration(dossier.path(), c.ipServeur, c.motDePasse, c.autresCles),
+                    c.dossierExecutable);
+        ASSERT_EQ(d.messages.size(), 1);
+        const QString& message = d.messages[0];
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Erreur lors de la connexion: "))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(c.extrait))) << message.toStdString();
+        EXPECT_EQ(d.codes[0].value(0), c.code) << message.toStdString();
+        const QString fin = QStringLiteral("\nFichier de configuration : « %1/Zelvor System/zelvorKT4.conf ». Base : %2")
+                                .arg(dossier.path(), c.essaye);
+        EXPECT_TRUE(message.endsWith(fin)) << message.toStdString();
+        EXPECT_FALSE(message.contains(c.motDePasse));
+        EXPECT_FALSE(d.pda.base.dbZelvor.estOuverte());
+        EXPECT_EQ(d.pda.donnees.tvStation.taille(), 0);
     }
 }
 
@@ -126,6 +147,7 @@ TEST_F(Connexion, AliasInconnuDonneLeMessageDuServeur)
     EXPECT_FALSE(connexion.estOuverte());
 }
 
+// The message says that no file was found, and where it was looked for.
 TEST_F(Connexion, SansFichierLeServeurEstVide)
 {
     Demarrage d;
@@ -133,20 +155,27 @@ TEST_F(Connexion, SansFichierLeServeurEstVide)
     EXPECT_TRUE(d.config.IPServeur.isEmpty());
     ASSERT_EQ(d.messages.size(), 1);
     EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de la connexion: ")));
+    EXPECT_TRUE(d.messages[0].endsWith(
+        QStringLiteral("\nAucun fichier de configuration (cherché : « %1/Zelvor System/zelvorKT4.conf »). "
+                       "Base : « KT4_GESTION », utilisateur SYSDBA.")
+            .arg(programData.path())))
+        << d.messages[0].toStdString();
 }
 
 TEST_F(Connexion, FermetureLibereLaConnexion)
 {
     Demarrage d;
     d.connecter(serveur::ecrireConfiguration(programData.path(), serveur::adresse(), serveur::motDePasse()));
-    ASSERT_TRUE(d.pda.dbZelvor.estOuverte());
-    d.pda.dbZelvor.fermer();
-    EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
+    ASSERT_TRUE(d.pda.base.dbZelvor.estOuverte());
+    d.pda.base.dbZelvor.fermer();
+    EXPECT_FALSE(d.pda.base.dbZelvor.estOuverte());
     EXPECT_THROW(d.pda.ChargerStations(), fb::Erreur);
-    EXPECT_FALSE(d.pda.transLectureGlobale.estActive());
+    EXPECT_FALSE(d.pda.base.transLectureGlobale.estActive());
 }
 
-TEST_F(Connexion, ServeurDisparuDonneDesErreursPasUnPlantage)
+// A server that goes away makes errors, never a crash, and the move waits for
+// it: once it is back, the next action attaches again and the save works.
+TEST_F(Connexion, ServeurDisparuPuisRevenu)
 {
     serveur::executer({"INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Boissons')"});
     Demarrage d;
@@ -157,15 +186,27 @@ TEST_F(Connexion, ServeurDisparuDonneDesErreursPasUnPlantage)
     d.pda.donnees.DeplacerElement(secteur.dispo, secteur.util);
 
     serveur::arreter();
-    EXPECT_THROW(d.pda.ChargerConfiguration(), fb::Erreur);
-    EXPECT_FALSE(d.pda.transLectureGlobale.estActive());
-    EXPECT_THROW(d.pda.EnregistrerConfiguration(false), fb::Erreur);  // the save's reload
-    ASSERT_EQ(d.messages.size(), 1);
-    EXPECT_TRUE(d.messages[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
-    EXPECT_FALSE(d.pda.TransEcriture.estActive());
-    EXPECT_NO_THROW(d.pda.dbZelvor.fermer());
-    EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
+    try {
+        d.pda.EnregistrerConfiguration(false);
+        ADD_FAILURE() << "enregistré sans serveur";
+    } catch (const fb::Erreur& e) {
+        EXPECT_TRUE(e.texte().startsWith(QStringLiteral("Erreur lors de l'enregistrement. (Le serveur ne peut pas être "
+                                                        "joint : ")))
+            << e.what();
+    }
+    EXPECT_FALSE(d.pda.base.TransEcriture.estActive());
+    EXPECT_TRUE(d.pda.donnees.bStationModifiee);
+    EXPECT_EQ(textes(secteur.util), QStringList{"Boissons"});
+    EXPECT_THROW(d.pda.ChargerStations(), fb::Erreur);
+    EXPECT_FALSE(d.pda.base.transLectureGlobale.estActive());
+
     serveur::redemarrer();
+    secteur.util.selectionner(0);
+    d.pda.EnregistrerConfiguration(true);
+    ASSERT_EQ(d.pda.configurationAffichee(), -40);
+    EXPECT_EQ(serveur::details(-40), QList<qint64>{1});
+    d.pda.ChargerStations();
+    EXPECT_NO_THROW(d.pda.base.dbZelvor.fermer());
 }
 
 // Another thread interrupts the connection, as a signal does: the running call

@@ -1,9 +1,12 @@
 // What the database may hold beyond the ordinary: NULL and empty names,
-// labels of the full column length and of every ISO8859_1 character, duplicate
+// labels of the full column length and of every byte, the typography of
+// Windows programs among them, duplicate
 // and orphan detail rows, negative and extreme keys, a category of 100,000
 // items. Loads show it as it is, saves write only keys, nothing crashes.
 
 #include "Outils.h"
+
+#include "model/Csv.h"
 
 #include <QElapsedTimer>
 
@@ -100,7 +103,7 @@ TEST_F(Contenus, NomsEtLibellesNulsOuVides)
     TCategorieDonnees& secteur = poste.cat(TCategorie::Secteur);
     ASSERT_EQ(secteur.elements.size(), 4);
     EXPECT_EQ(textes(secteur.util), QStringList{""});
-    EXPECT_EQ(secteur.elements[secteur.util.entree(0).tag].IDData, 4);
+    EXPECT_EQ(secteur.elements[secteur.util.entree(0).element].IDData, 4);
     EXPECT_EQ(textes(secteur.dispo), (QStringList{"", "", "Boissons"}));  // NULL sorts first, then ''
     EXPECT_EQ(textes(poste.cat(TCategorie::Article).dispo), QStringList{""});
 
@@ -118,8 +121,9 @@ TEST_F(Contenus, NomsEtLibellesNulsOuVides)
 
 TEST_F(Contenus, LibellesExactsSurToutLeJeuDeCaracteres)
 {
-    // Every ISO8859_1 code, in labels of at most 60 characters; then labels of
-    // the full column length, of the highest code, of blanks, of SQL syntax.
+    // Every byte, in labels of at most 60 characters; then labels of the full
+    // column length, of the highest code, of blanks, of SQL syntax. Each reads
+    // back as Windows-1252 (which changes only 0x80-0x9F).
     QStringList libelles;
     for (int debut = 0; debut < 256; debut += 60) {
         QString libelle;
@@ -152,15 +156,20 @@ TEST_F(Contenus, LibellesExactsSurToutLeJeuDeCaracteres)
     ASSERT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
     EXPECT_EQ(textes(poste.pda.donnees.tvStation), QStringList{station});
     for (TCategorieDonnees& cat : poste.pda.donnees.categories()) {
-        QMap<qint64, QString> attendu;
+        QMap<qint64, QString> stockes;
         for (int i = 0; i < libelles.size(); ++i)
-            attendu.insert(i + 1, libelles[i]);
+            stockes.insert(i + 1, libelles[i]);
         if (cat.def.categorie == TCategorie::Article)
-            attendu.insert(100, article);
+            stockes.insert(100, article);
+        QMap<qint64, QString> attendu;
+        for (auto l = stockes.cbegin(); l != stockes.cend(); ++l)
+            attendu.insert(l.key(), csv::depuisWindows1252(l.value().toLatin1()));
         EXPECT_EQ(libellesParCle(cat), attendu) << cat.def.legende;
         // The lists show the same texts, in label order (the bytes' order).
-        QStringList tries = attendu.values();
+        QStringList tries = stockes.values();
         std::sort(tries.begin(), tries.end());
+        for (QString& t : tries)
+            t = csv::depuisWindows1252(t.toLatin1());
         EXPECT_EQ(textes(cat.dispo), tries) << cat.def.legende;
     }
 
@@ -180,6 +189,51 @@ TEST_F(Contenus, LibellesExactsSurToutLeJeuDeCaracteres)
     EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
     EXPECT_TRUE(details(10).isEmpty());
     EXPECT_EQ(libellesParCle(poste.cat(TCategorie::Secteur)).size(), libelles.size());
+}
+
+// Labels as the workstations' Windows programs store them, their typography
+// in the bytes 0x80-0x9F: shown as those characters, and found by the finds
+// as the keyboard types them.
+TEST_F(Contenus, TypographieDesPostesWindows)
+{
+    const auto octets = [](const QByteArray& libelle) {
+        return QStringLiteral("_ISO8859_1 x'%1'").arg(QString::fromLatin1(libelle.toHex()));
+    };
+    serveur::executer({
+        QStringLiteral("UPDATE STATION SET STA_NOM = %1").arg(octets("Gare d\x92" "Austerlitz")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (1, %1)").arg(octets("Pain d\x92\xE9pice")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (2, %1)").arg(octets("\x8Cufs frais")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (3, %1)").arg(octets("C\x9Cur de b\x9Cuf")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (4, %1)").arg(octets("\x93" "Bio\x94 \x96 2 \x80")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (5, %1)").arg(octets("Cr\xE8me br\xFBl\xE9" "e\x85")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (6, %1)").arg(octets("Octet \x81 ind\xE9" "fini")),
+        QStringLiteral("INSERT INTO ARTICLE VALUES (7, %1)").arg(octets("Oeuf dur")),
+    });
+    poste.pda.ChargerStations();
+    ASSERT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+    EXPECT_EQ(textes(poste.pda.donnees.tvStation), QStringList{"Gare d’Austerlitz"});
+
+    // In the server's order, that of the bytes.
+    TListe& dispo = poste.cat(TCategorie::Article).dispo;
+    EXPECT_EQ(textes(dispo), (QStringList{"Crème brûlée…", "Cœur de bœuf", "Octet \u0081 indéfini", "Oeuf dur",
+                                          "Pain d’épice", "Œufs frais", "“Bio” – 2 €"}));
+    const struct {
+        const char* texte;
+        QStringList montrees;
+    } recherches[] = {
+        {"oeuf", {"Cœur de bœuf", "Oeuf dur", "Œufs frais"}},
+        {"ŒUFS", {"Œufs frais"}},
+        {"coeur", {"Cœur de bœuf"}},
+        {"pain d'epice", {"Pain d’épice"}},
+        {"\"bio\"", {"“Bio” – 2 €"}},
+        {"€", {"“Bio” – 2 €"}},
+        {"brulee…", {"Crème brûlée…"}},
+    };
+    for (const auto& r : recherches) {
+        SCOPED_TRACE(r.texte);
+        dispo.rechercher(QString::fromUtf8(r.texte));
+        EXPECT_EQ(montrees(dispo), r.montrees);
+    }
 }
 
 TEST_F(Contenus, DetailsEnDoubleEtOrphelins)
@@ -287,18 +341,18 @@ TEST_F(Contenus, CategorieDeCentMilleArticles)
     ASSERT_EQ(article.elements.size(), nombre);
     EXPECT_EQ(article.util.taille(), nombre / 1000);
     EXPECT_EQ(article.dispo.taille(), nombre - nombre / 1000);
-    QList<int> tousLesTags = tags(article.dispo) + tags(article.util);
+    QList<int> tousLesTags = elements(article.dispo) + elements(article.util);
     std::sort(tousLesTags.begin(), tousLesTags.end());
     for (int v = 0; v < nombre; ++v)
         ASSERT_EQ(tousLesTags[v], v);
     for (int v = 1; v < nombre; ++v)
         ASSERT_LT(article.elements[v - 1].Libelle, article.elements[v].Libelle) << v;
     for (int i = 0; i < article.util.taille(); ++i)
-        EXPECT_EQ(article.elements[article.util.entree(i).tag].IDData % 1000, 0);
+        EXPECT_EQ(article.elements[article.util.entree(i).element].IDData % 1000, 0);
 
     // One move each way in the middle of the lists: one insert, one delete.
-    const qint64 ajoute = article.elements[article.dispo.entree(nombre / 2).tag].IDData;
-    const qint64 retire = article.elements[article.util.entree(50).tag].IDData;
+    const qint64 ajoute = article.elements[article.dispo.entree(nombre / 2).element].IDData;
+    const qint64 retire = article.elements[article.util.entree(50).element].IDData;
     ajouter(TCategorie::Article, nombre / 2);
     retirer(TCategorie::Article, 50);
     chrono.restart();

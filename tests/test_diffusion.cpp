@@ -3,6 +3,7 @@
 // display against the private server: what they write to the database, to
 // files and to their outputs, and their exit status.
 
+#include "Commande.h"
 #include "Outils.h"
 
 #include "model/Csv.h"
@@ -23,16 +24,7 @@ namespace {
 
 const QByteArray bom = "\xEF\xBB\xBF";
 
-struct Resultat {
-    int code = -1;
-    QByteArray octets;  // of the standard output
-    QString sortie;
-    QString erreur;
-    QStringList lignesSortie() const { return sortie.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    QStringList lignesErreur() const { return erreur.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-class Diffusion : public testing::Test {
+class Diffusion : public testing::Test, public Commande {
 protected:
     // Configuration 10 uses an item of each category and a label that looks
     // like a formula; 20 has an item held by a negative detail key
@@ -72,68 +64,9 @@ protected:
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (2003, 20, 3, 999)",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (4001, 40, 1, 1)",
         });
-        ASSERT_TRUE(dossier.isValid());
-        serveur::ecrireConfiguration(dossier.path(), serveur::adresse(), serveur::motDePasse());
     }
 
-    QString chemin(const QString& nom) const { return dossier.filePath(nom); }
 
-    QString ecrire(const QString& nom, const QByteArray& contenu) const
-    {
-        QFile f(chemin(nom));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(contenu);
-        return f.fileName();
-    }
-
-    QByteArray lire(const QString& nom) const
-    {
-        QFile f(chemin(nom));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nom.toStdString();
-        return f.readAll();
-    }
-
-    // Without a display: building the window's application would abort the program.
-    void demarrer(QProcess& p, const QStringList& arguments) const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("PROGRAMDATA"), dossier.path());
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(dossier.path());
-        p.start(QStringLiteral(PROGRAMME), arguments);
-    }
-
-    Resultat terminer(QProcess& p, const QStringList& arguments) const
-    {
-        Resultat r;
-        const bool fini = p.waitForFinished(60000);
-        EXPECT_TRUE(fini) << "toujours en cours : " << arguments.join(' ').toStdString();
-        if (!fini) {
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        r.code = p.exitCode();
-        r.octets = p.readAllStandardOutput();
-        r.sortie = QString::fromUtf8(r.octets);
-        r.erreur = QString::fromUtf8(p.readAllStandardError());
-        for (const QString& sortie : {r.sortie, r.erreur})
-            EXPECT_FALSE(sortie.contains(serveur::motDePasse())) << "mot de passe affiché";
-        return r;
-    }
-
-    Resultat lancer(const QStringList& arguments) const
-    {
-        QProcess p;
-        demarrer(p, arguments);
-        return terminer(p, arguments);
-    }
-
-    QTemporaryDir dossier;
 };
 
 const QByteArray exportDe10 = bom +
@@ -218,11 +151,11 @@ TEST_F(Diffusion, Importer)
         QStringLiteral("f.csv, ligne 6 : libellé « =Promo du jour » au lieu de « =Promo » pour Article 2");
     const QString noteLibelle = QStringLiteral("f.csv, ligne 6 : libellé « =Promo du jour » dans le fichier, "
                                                "« =Promo » dans la base pour Article 2 ; clé appliquée");
-    const QStringList differenceAutreLibelle{"Secteur : 1 ajouts, 1 suppressions", "Groupe : 0 ajouts, 0 suppressions",
-                                             "Article : 2 ajouts, 0 suppressions", "Filtre : 1 ajouts, 0 suppressions"};
+    const QStringList differenceAutreLibelle{"Secteur : 1 ajout, 1 retrait", "Groupe : aucun changement",
+                                             "Article : 2 ajouts", "Filtre : 1 ajout"};
     const QList<qint64> avant{2, 3003, 3004, 3999};
-    const QStringList differenceBon{"Secteur : 1 ajouts, 1 suppressions", "Groupe : 0 ajouts, 0 suppressions",
-                                    "Article : 1 ajouts, 0 suppressions", "Filtre : 1 ajouts, 0 suppressions"};
+    const QStringList differenceBon{"Secteur : 1 ajout, 1 retrait", "Groupe : aucun changement",
+                                    "Article : 1 ajout", "Filtre : 1 ajout"};
     const QString erreurUne = QStringLiteral("Erreur : 1 erreurs dans f.csv, rien n'est écrit.");
     const struct Cas {
         const char* nom;
@@ -234,34 +167,34 @@ TEST_F(Diffusion, Importer)
         QList<qint64> apres;  // details of 20
     } cas[] = {
         {"remplacer, par défaut : le tenu et l'orphelin restent", bon, {}, 0,
-         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 suppressions, écrit."}, {},
+         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 retrait, écrit."}, {},
          {1, 2001, 3001, 3003, 3004, 3999}},
         {"remplacer, marque d'ordre et CRLF", bom + QByteArray(bon).replace("\n", "\r\n"), {"--remplacer"}, 0,
-         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 suppressions, écrit."}, {},
+         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 retrait, écrit."}, {},
          {1, 2001, 3001, 3003, 3004, 3999}},
         {"ajouter", bon, {"--ajouter"}, 0,
-         QStringList{"Secteur : 1 ajouts, 0 suppressions", "Groupe : 0 ajouts, 0 suppressions",
-                     "Article : 1 ajouts, 0 suppressions", "Filtre : 1 ajouts, 0 suppressions",
-                     "Configuration 20 (Sud) : 3 ajouts, 0 suppressions, écrit."},
+         QStringList{"Secteur : 1 ajout", "Groupe : aucun changement",
+                     "Article : 1 ajout", "Filtre : 1 ajout",
+                     "Configuration 20 (Sud) : 3 ajouts, écrit."},
          {}, {1, 2, 2001, 3001, 3003, 3004, 3999}},
         {"essai", bon, {"--essai"}, 0,
-         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 suppressions, essai : rien n'est écrit."},
+         differenceBon + QStringList{"Configuration 20 (Sud) : 3 ajouts, 1 retrait, essai : rien n'est écrit."},
          {}, avant},
         {"vide : tout est retiré sauf le tenu", "categorie;code;id;libelle\n", {}, 0,
-         QStringList{"Secteur : 0 ajouts, 1 suppressions", "Groupe : 0 ajouts, 0 suppressions",
-                     "Article : 0 ajouts, 1 suppressions", "Filtre : 0 ajouts, 0 suppressions",
-                     "Configuration 20 (Sud) : 0 ajouts, 2 suppressions, écrit."},
+         QStringList{"Secteur : 1 retrait", "Groupe : aucun changement",
+                     "Article : 1 retrait", "Filtre : aucun changement",
+                     "Configuration 20 (Sud) : 2 retraits, écrit."},
          {}, {3003, 3999}},
         {"libellé qui n'est pas celui de la base", autreLibelle, {}, 1, {}, {refusLibelle, erreurUne}, avant},
         {"libellé qui n'est pas celui de la base, essai", autreLibelle, {"--essai"}, 1, {}, {refusLibelle, erreurUne},
          avant},
         {"libellés ignorés, essai", autreLibelle, {"--ignorer-libelles", "--essai"}, 0,
          QStringList{noteLibelle} + differenceAutreLibelle +
-             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 suppressions, essai : rien n'est écrit."},
+             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 retrait, essai : rien n'est écrit."},
          {}, avant},
         {"libellés ignorés", autreLibelle, {"--ignorer-libelles"}, 0,
          QStringList{noteLibelle} + differenceAutreLibelle +
-             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 suppressions, écrit."},
+             QStringList{"Configuration 20 (Sud) : 4 ajouts, 1 retrait, écrit."},
          {}, {1, 2001, 3001, 3002, 3003, 3004, 3999}},
         {"code inconnu", bon + "Magasin;7;1;\n", {}, 1, {}, {"f.csv, ligne 6 : code de catégorie 7 inconnu", erreurUne},
          avant},
@@ -412,7 +345,7 @@ TEST_F(Diffusion, CopieAvecUneCibleEnEchec)
         if (echec == Contrainte) {
             EXPECT_TRUE(erreurs[0].contains(QStringLiteral("CK_ESSAI"))) << erreurs[0].toStdString();
         }
-        EXPECT_EQ(erreurs[1], QStringLiteral("Erreur : échec pour 1 configurations sur 3."));
+        EXPECT_EQ(erreurs[1], QStringLiteral("Erreur : échec pour 1 configuration sur 3."));
         const QList<qint64> intacte = echec == Contrainte ? QList<qint64>{} : QList<qint64>{2, 3003, 3004, 3999};
         EXPECT_EQ(serveur::details(enEchec), intacte);
     }
@@ -424,20 +357,20 @@ TEST_F(Diffusion, Copier)
     Resultat r = lancer({"copier", "40", "20", "30", "--essai"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.lignesSortie(),
-              (QStringList{"Configuration 20 (Sud) : 1 ajouts, 2 suppressions, essai : rien n'est écrit.",
-                           "Configuration 30 (Est) : 1 ajouts, 0 suppressions, essai : rien n'est écrit."}));
+              (QStringList{"Configuration 20 (Sud) : 1 ajout, 2 retraits, essai : rien n'est écrit.",
+                           "Configuration 30 (Est) : 1 ajout, essai : rien n'est écrit."}));
     EXPECT_EQ(serveur::details(20), (QList<qint64>{2, 3003, 3004, 3999}));
     EXPECT_EQ(serveur::details(30), QList<qint64>{});
     r = lancer({"copier", "40", "20", "30"});
     EXPECT_EQ(r.code, 0) << r.erreur.toStdString();
-    EXPECT_EQ(r.lignesSortie(), (QStringList{"Configuration 20 (Sud) : 1 ajouts, 2 suppressions, écrit.",
-                                             "Configuration 30 (Est) : 1 ajouts, 0 suppressions, écrit."}));
+    EXPECT_EQ(r.lignesSortie(), (QStringList{"Configuration 20 (Sud) : 1 ajout, 2 retraits, écrit.",
+                                             "Configuration 30 (Est) : 1 ajout, écrit."}));
     EXPECT_EQ(serveur::details(20), (QList<qint64>{1001, 3003, 3999}));
     EXPECT_EQ(serveur::details(30), QList<qint64>{1001});
 
     r = lancer({"copier", "10", "30", "--ajouter"});
     EXPECT_EQ(r.code, 0) << r.erreur.toStdString();
-    EXPECT_EQ(r.lignesSortie(), QStringList{"Configuration 30 (Est) : 7 ajouts, 0 suppressions, écrit."});
+    EXPECT_EQ(r.lignesSortie(), QStringList{"Configuration 30 (Est) : 7 ajouts, écrit."});
     EXPECT_EQ(serveur::details(30), (QList<qint64>{1, 3, 1001, 1002, 2001, 3001, 3002, 3003}));
 
     // Refused before anything is written.
@@ -463,7 +396,7 @@ TEST_F(Diffusion, Copier)
 
 TEST_F(Diffusion, ServeurAbsent)
 {
-    serveur::ecrireConfiguration(dossier.path(), QStringLiteral("127.0.0.1/1"), serveur::motDePasse());
+    serveur::ecrireConfiguration(dossier(), QStringLiteral("127.0.0.1/1"), serveur::motDePasse());
     for (const QStringList& arguments : {QStringList{"exporter", "10"}, QStringList{"copier", "10", "20"}}) {
         const Resultat r = lancer(arguments);
         EXPECT_EQ(r.code, 1);
@@ -609,31 +542,36 @@ TEST_F(Diffusion, AjouterEtRetirerElement)
         QStringList erreur;
         qint64 element;          // code * 1000 + key
         QList<qint64> utilisent;  // the configurations whose rows hold it afterwards
+        const char* avant = nullptr;  // run first
     } cas[] = {
         {"ajouter à toutes", {"ajouter-element", "Article", "3", "--toutes"}, 0,
-         {"Article 3 (Thé) : 2 ajouts, 0 suppressions, 2 configurations l'utilisent déjà, écrit."}, {}, 3003,
+         {"Article 3 (Thé) : 2 ajouts, 2 configurations l'utilisent déjà, écrit."}, {}, 3003,
          {10, 20, 30, 40}},
         {"essai, casse ignorée", {"ajouter-element", "article", "4", "10", "30", "--essai"}, 0,
-         {"Article 4 (Eau) : 2 ajouts, 0 suppressions, essai : rien n'est écrit."}, {}, 3004, {20}},
+         {"Article 4 (Eau) : 2 ajouts, essai : rien n'est écrit."}, {}, 3004, {20}},
         {"ajouter à celles données", {"ajouter-element", "FILTRE", "1", "30", "10", "40"}, 0,
-         {"Filtre 1 (Végétarien) : 2 ajouts, 0 suppressions, 1 configurations l'utilisent déjà, écrit."}, {}, 2001,
+         {"Filtre 1 (Végétarien) : 2 ajouts, 1 configuration l'utilise déjà, écrit."}, {}, 2001,
          {10, 30, 40}},
         {"rien à ajouter", {"ajouter-element", "Groupe", "1", "40"}, 0,
-         {"Groupe 1 (Pains) : 0 ajouts, 0 suppressions, 1 configurations l'utilisent déjà, écrit."}, {}, 1001, {40}},
+         {"Groupe 1 (Pains) : aucun changement, 1 configuration l'utilise déjà, écrit."}, {}, 1001, {40}},
         {"retirer de toutes : la clé négative reste", {"retirer-element", "Article", "3", "--toutes"}, 0,
-         {"Article 3 (Thé) : 0 ajouts, 1 suppressions, 2 configurations ne l'utilisent pas, 1 configurations le "
-          "gardent (clé de détail négative ou nulle), écrit."},
+         {"Article 3 (Thé) : 1 retrait, 2 configurations ne l'utilisent pas, 1 configuration le garde (fixé par "
+          "le système central), écrit."},
          {}, 3003, {20}},
         {"retirer de toutes, essai", {"retirer-element", "Secteur", "2", "--toutes", "--essai"}, 0,
-         {"Secteur 2 (Crèmerie) : 0 ajouts, 1 suppressions, 3 configurations ne l'utilisent pas, essai : rien n'est "
+         {"Secteur 2 (Crèmerie) : 1 retrait, 3 configurations ne l'utilisent pas, essai : rien n'est "
           "écrit."},
          {}, 2, {20}},
         {"retirer de celles données", {"retirer-element", "Secteur", "2", "20", "30"}, 0,
-         {"Secteur 2 (Crèmerie) : 0 ajouts, 1 suppressions, 1 configurations ne l'utilisent pas, écrit."}, {}, 2, {}},
+         {"Secteur 2 (Crèmerie) : 1 retrait, 1 configuration ne l'utilise pas, écrit."}, {}, 2, {}},
         {"retirer d'une configuration qui le garde", {"retirer-element", "Article", "3", "10", "20"}, 1, {},
-         {"Erreur : la configuration 20 (Sud) tient Article 3 par une ligne de détail de clé -5, qu'aucune écriture "
-          "ne supprime."},
+         {"Erreur : dans la configuration 20 (Sud), Article 3 (Thé) est fixé par le système central (ligne de détail "
+          "de clé -5) : le programme ne peut pas l'en retirer."},
          3003, {10, 20}},
+        {"clé de détail la plus basse, telle qu'enregistrée", {"retirer-element", "Article", "3", "20"}, 1, {},
+         {"Erreur : dans la configuration 20 (Sud), Article 3 (Thé) est fixé par le système central (ligne de détail "
+          "de clé -9223372036854775808) : le programme ne peut pas l'en retirer."},
+         3003, {10, 20}, "UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_ID = -9223372036854775808 WHERE PCDE_ID = -5"},
         {"clé inconnue", {"ajouter-element", "Article", "99", "--toutes"}, 1, {}, {"Erreur : Article 99 n'existe pas."},
          3099, {}},
         {"ligne orpheline", {"retirer-element", "Article", "999", "20"}, 1, {}, {"Erreur : Article 999 n'existe pas."},
@@ -648,6 +586,8 @@ TEST_F(Diffusion, AjouterEtRetirerElement)
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         SetUp();
+        if (c.avant)
+            serveur::executer({QString::fromUtf8(c.avant)});
         const Resultat r = lancer(c.arguments);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.lignesSortie(), c.sortie);

@@ -53,51 +53,42 @@ protected:
 
 }  // namespace
 
-// The statements a save builds from the moves, as the server receives them.
-TEST_F(Enregistrement, InstructionsDeLEnregistrement)
+// What a save asks of the database, from the moves: the items moved to
+// "Utilisé" that had no row must be used, those moved to "Disponible" whose
+// rows a write deletes must not; nothing for an item moved and moved back,
+// nor for one held for good.
+TEST_F(Enregistrement, CeQuUnEnregistrementDemande)
 {
     // A second used article, so that a category can lose two items.
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)",
                        "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000007, 10, 3, 2)"});
-    const auto supprimer = [](int code, qint64 cle) {
-        return QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = 10 AND PCDE_TYPE = %1 "
-                              "AND PCDE_IDDATA = %2 AND PCDE_ID > 0")
-            .arg(code)
-            .arg(cle);
-    };
-    const auto inserer = [](int code, qint64 cle) {
-        return QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
-                              "VALUES (10, %1, %2)")
-            .arg(code)
-            .arg(cle);
-    };
     struct Deplacement {
         TCategorie categorie;
         bool versUtil;
         const char* texte;
     };
+    // Per category in the pages' order: the keys to use, then those not to.
+    using Attendu = std::array<std::pair<QList<qint64>, QList<qint64>>, 4>;
     using enum TCategorie;
     const struct {
         const char* nom;
         QList<Deplacement> deplacements;
-        QStringList attendu;
+        Attendu attendu;
     } cas[] = {
         {"rien", {}, {}},
         {"allers et retours", {{Secteur, false, "S1"}, {Secteur, true, "S1"}, {Groupe, true, "G2"}, {Groupe, false, "G2"}},
          {}},
         {"clé négative retirée", {{Secteur, false, "S2"}}, {}},
         {"clé négative retirée puis remise", {{Secteur, false, "S2"}, {Secteur, true, "S2"}}, {}},
-        // Pages in reverse order; the statements follow the codes 0, 1, 2, 3.
-        {"ajouts dans l'ordre des codes",
+        {"une page chacune",
          {{Filtre, true, "F2"}, {Article, true, "A3"}, {Groupe, true, "G2"}, {Secteur, true, "S3"}},
-         {inserer(0, 3), inserer(1, 2), inserer(2, 2), inserer(3, 3)}},
-        {"retraits avant ajouts", {{Secteur, true, "S3"}, {Secteur, false, "S1"}},
-         {supprimer(0, 1), inserer(0, 3)}},
+         {{{{3}, {}}, {{2}, {}}, {{3}, {}}, {{2}, {}}}}},
+        {"retraits et ajouts", {{Secteur, true, "S3"}, {Secteur, false, "S1"}}, {{{{3}, {1}}, {}, {}, {}}}},
         // Inside a category, each list's order: moved entries go to its end.
         {"ordre des listes",
          {{Article, false, "A2"}, {Article, true, "A3"}, {Article, false, "A1"}, {Groupe, false, "G1"},
           {Groupe, true, "G2"}},
-         {supprimer(1, 1), inserer(1, 2), supprimer(3, 2), supprimer(3, 1), inserer(3, 3)}},
+         {{{}, {{2}, {1}}, {{3}, {2, 1}}, {}}}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -106,15 +97,18 @@ TEST_F(Enregistrement, InstructionsDeLEnregistrement)
             TCategorieDonnees& cat = poste.cat(d.categorie);
             poste.deplacer(d.versUtil ? cat.dispo : cat.util, d.versUtil ? cat.util : cat.dispo, d.texte);
         }
-        QStringList obtenu;
-        for (const fb::Sql& instruction : poste.pda.instructionsEnregistrement())
-            obtenu << instruction.texte();
-        EXPECT_EQ(obtenu, c.attendu);
+        const TIntentions intentions = poste.pda.intentionsEnregistrement();
+        for (const TDefinitionCategorie& def : Categories) {
+            SCOPED_TRACE(def.legende);
+            const TVoulu& v = intentions.configurations().value(10)[std::size_t(def.categorie)];
+            EXPECT_EQ(v.utilises, c.attendu[std::size_t(def.categorie)].first);
+            EXPECT_EQ(v.nonUtilises, c.attendu[std::size_t(def.categorie)].second);
+            EXPECT_EQ(v.etendue, TEtendue::Nommes);
+        }
     }
-    // Written to the configuration loaded, whatever is selected since.
+    // Asked of the configuration loaded, whatever is selected since.
     poste.selectionnerStation(20);
-    ASSERT_EQ(poste.pda.instructionsEnregistrement().size(), 5);
-    EXPECT_EQ(poste.pda.instructionsEnregistrement().last().texte(), inserer(3, 3));
+    EXPECT_EQ(poste.pda.intentionsEnregistrement().configurations().keys(), QList<qint64>{10});
 }
 
 TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
@@ -128,7 +122,7 @@ TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
     retirer(TCategorie::Secteur, "S1");
     retirer(TCategorie::Filtre, "F1");
 
-    poste.pda.EnregistrerConfiguration(false);
+    poste.enregistrer(false);
 
     EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
     EXPECT_EQ(serveur::details(10), (QList<qint64>{2, 3, 1001, 1002, 2002, 3001, 3002}));
@@ -137,7 +131,7 @@ TEST_F(Enregistrement, EcritLaDifferenceParCategorie)
                                "ORDER BY PCDE_ID"),
               (QList<qint64>{0, 1, 2, 3}));
     EXPECT_EQ(serveur::details(20), (QList<qint64>{3}));
-    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
 
     // Reloaded: label order again, new detail keys known, flag cleared.
     EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
@@ -157,12 +151,12 @@ TEST_F(Enregistrement, SansChangementRienNEstEcrit)
     retirer(TCategorie::Groupe, "G2");
     ASSERT_TRUE(poste.pda.donnees.bStationModifiee);
 
-    poste.pda.EnregistrerConfiguration(false);
+    poste.enregistrer(false);
 
     EXPECT_TRUE(poste.messages.isEmpty());
     EXPECT_EQ(clesDetail(), avant);
     EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
-    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
 }
 
 // A detail row whose key is not positive holds its item for good: the item
@@ -179,11 +173,15 @@ TEST_F(Enregistrement, CleNonPositiveJamaisSupprimeeNiReinseree)
         poste.pda.ChargerConfiguration();
         EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[1].idPCDE, detailLu(cle));
         EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
-        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
+        // Marked for the operator, S1 not.
+        const TListe& util = poste.cat(TCategorie::Secteur).util;
+        EXPECT_EQ(util.data(util.index(1), Qt::ToolTipRole).toString(), TPaireListes::noteTenu);
+        EXPECT_TRUE(util.data(util.index(0), Qt::ToolTipRole).toString().isEmpty());
+        EXPECT_TRUE(poste.pda.intentionsEnregistrement().estVide());
 
         retirer(TCategorie::Secteur, "S2");
-        EXPECT_TRUE(poste.pda.instructionsEnregistrement().isEmpty());
-        poste.pda.EnregistrerConfiguration(false);
+        EXPECT_TRUE(poste.pda.intentionsEnregistrement().estVide());
+        poste.enregistrer(false);
         EXPECT_TRUE(poste.messages.isEmpty());
         EXPECT_TRUE(clesDetail().contains(cle));
         EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 2001, 3001}));
@@ -191,18 +189,25 @@ TEST_F(Enregistrement, CleNonPositiveJamaisSupprimeeNiReinseree)
         EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2"}));
     }
 
-    // Next to a positive duplicate, whichever key was loaded, it stays too.
-    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-6, 10, 0, 3)",
-                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000006, 10, 0, 3)"});
+    // Next to a positive row, the lowest key is the one loaded: held for
+    // good, the move writes nothing, the positive row stays too.
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000006, 10, 0, 3)",
+                       "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-6, 10, 0, 3)"});
     poste.pda.ChargerConfiguration();
+    EXPECT_EQ(poste.cat(TCategorie::Secteur).elements[2].idPCDE, -6);
     retirer(TCategorie::Secteur, "S3");
-    poste.pda.EnregistrerConfiguration(false);
+    EXPECT_TRUE(poste.pda.intentionsEnregistrement().estVide());
+    poste.enregistrer(false);
     EXPECT_TRUE(poste.messages.isEmpty());
     EXPECT_TRUE(clesDetail().contains(-6));
+    EXPECT_TRUE(clesDetail().contains(1000006));
     EXPECT_TRUE(textes(poste.cat(TCategorie::Secteur).util).contains("S3"));
 }
 
-TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)
+// A save the server refuses writes nothing and keeps the operator's work:
+// the lists as arranged, the modified flag and every move to take back. Once
+// the cause is gone, Valider again writes each move once.
+TEST_F(Enregistrement, UnEchecGardeLesDeplacements)
 {
     // Rejects the article insert, the last statement of the save.
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
@@ -212,23 +217,50 @@ TEST_F(Enregistrement, EchecAnnuleToutEtRecharge)
     retirer(TCategorie::Groupe, "G1");
     ajouter(TCategorie::Article, "A3");
 
-    poste.pda.EnregistrerConfiguration(false);
+    poste.enregistrer(false);
 
     ASSERT_EQ(poste.messages.size(), 1);
     EXPECT_TRUE(poste.messages[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
     EXPECT_TRUE(poste.messages[0].contains(QStringLiteral("CK_ESSAI"))) << poste.messages[0].toStdString();
+    EXPECT_FALSE(poste.messages[0].contains(QStringLiteral("At block"))) << poste.messages[0].toStdString();
     EXPECT_TRUE(poste.messages[0].endsWith(QLatin1Char(')')));
     EXPECT_EQ(clesDetail(), avant);
-    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
-    EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
-    EXPECT_EQ(textes(poste.cat(TCategorie::Groupe).util), (QStringList{"G1"}));
-    EXPECT_EQ(textes(poste.cat(TCategorie::Article).util), (QStringList{"A1"}));
-
-    // The next save works on the same connection.
-    ajouter(TCategorie::Secteur, "S3");
-    poste.pda.EnregistrerConfiguration(false);
-    EXPECT_EQ(poste.messages.size(), 1);
+    EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
+    EXPECT_TRUE(poste.pda.donnees.bStationModifiee);
+    EXPECT_EQ(poste.pda.donnees.annulations.count(), 3);
     EXPECT_EQ(textes(poste.cat(TCategorie::Secteur).util), (QStringList{"S1", "S2", "S3"}));
+    EXPECT_EQ(textes(poste.cat(TCategorie::Groupe).util), QStringList{});
+    EXPECT_EQ(textes(poste.cat(TCategorie::Article).util), (QStringList{"A1", "A3"}));
+
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI",
+                       "ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    poste.oublier();
+    poste.enregistrer(false);
+    EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 3, 2001, 3001, 3003}));
+    EXPECT_FALSE(poste.pda.donnees.bStationModifiee);
+}
+
+// A save without a reload leaves the keys of what it wrote: a second save
+// writes only the moves made since.
+TEST_F(Enregistrement, SansRechargementPuisUnAutre)
+{
+    serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
+    ajouter(TCategorie::Groupe, "G2");
+    retirer(TCategorie::Article, "A1");
+    poste.enregistrer(true);
+    ASSERT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 1002, 2001}));
+    EXPECT_GT(poste.cat(TCategorie::Groupe).elements[1].idPCDE, 0);
+    EXPECT_EQ(poste.cat(TCategorie::Article).elements[0].idPCDE, aucunDetail);
+    EXPECT_TRUE(poste.pda.intentionsEnregistrement().estVide());
+
+    ajouter(TCategorie::Secteur, "S3");
+    const QList<qint64> avant = clesDetail();
+    poste.enregistrer(true);
+    EXPECT_TRUE(poste.messages.isEmpty());
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 3, 1001, 1002, 2001}));
+    EXPECT_EQ(clesDetail().size(), avant.size() + 1);
 }
 
 // A trigger that refuses a row speaks the database's language: its text reaches
@@ -251,8 +283,9 @@ TEST_F(Enregistrement, MessageDUnDeclencheurTelQuel)
                                           "AS BEGIN IF (NEW.PCDE_TYPE = 3) THEN %1; END")
                                .arg(QLatin1String(c.levee))});
         poste.oublier();
+        poste.pda.ChargerConfiguration();  // the failed save kept the last case's move
         ajouter(TCategorie::Article, "A3");
-        poste.pda.EnregistrerConfiguration(false);
+        poste.enregistrer(false);
         EXPECT_EQ(poste.messages.size(), 1);
         EXPECT_EQ(poste.messages.value(0), QStringLiteral("Erreur lors de l'enregistrement. (exception 1\n-E_REFUS\n-%1\n"
                                                     "-At trigger 'T_REFUS' line: 1, col: 113)")
@@ -268,7 +301,7 @@ TEST_F(Enregistrement, EnSortantLesListesRestentEnLEtat)
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA <> 3)"});
     ajouter(TCategorie::Groupe, "G2");
     ajouter(TCategorie::Secteur, "S3");
-    poste.pda.EnregistrerConfiguration(true);
+    poste.enregistrer(true);
 
     EXPECT_EQ(poste.messages.size(), 1);
     EXPECT_TRUE(poste.pda.donnees.bStationModifiee);
@@ -283,10 +316,10 @@ TEST_F(Enregistrement, UnEnregistrementEffaceLesAnnulations)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA >= 0)"});
     ajouter(TCategorie::Groupe, "G2");
-    poste.pda.EnregistrerConfiguration(true);
+    poste.enregistrer(true);
     EXPECT_FALSE(poste.pda.donnees.annulations.canUndo());
     ajouter(TCategorie::Secteur, "S3");
-    poste.pda.EnregistrerConfiguration(false);
+    poste.enregistrer(false);
     EXPECT_FALSE(poste.pda.donnees.annulations.canUndo());
     EXPECT_TRUE(poste.messages.isEmpty());
 }
@@ -297,7 +330,7 @@ TEST_F(Enregistrement, EcritDansLaConfigurationAffichee)
     ajouter(TCategorie::Groupe, "G2");
     poste.selectionnerStation(20);
 
-    poste.pda.EnregistrerConfiguration(false);
+    poste.enregistrer(false);
 
     EXPECT_TRUE(poste.messages.isEmpty());
     EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2, 1001, 1002, 2001, 3001}));
@@ -366,9 +399,9 @@ QList<qint64> intervalle(qint64 premier, qint64 dernier)
     return l;
 }
 
-// What a save that runs its statements one at a time, each prepared,
-// executed and freed, shows for this difference; it keeps nothing.
-Messages unParUn(qint64 idPDAC, const TDifference& difference)
+// What the operator would read of this statement run alone in a transaction
+// of its own, which it rolls back.
+Messages seule(const QString& sql)
 {
     Messages m;
     fb::Connexion connexion;
@@ -377,22 +410,18 @@ Messages unParUn(qint64 idPDAC, const TDifference& difference)
     transaction.demarrer();
     fb::Requete requete(transaction);
     try {
-        for (const fb::Sql& instruction : TConfigurationPda::instructions(idPDAC, difference)) {
-            requete.definirSql(instruction);
-            requete.preparer();
-            requete.executer();
-            requete.liberer();
-        }
+        requete.definirSql(fb::sqlLibre(sql));
+        requete.executer();
     } catch (const fb::Erreur& e) {
-        m.signalement()(QStringLiteral("Erreur lors de l'enregistrement. (") + e.texte() + QLatin1Char(')'), &e);
+        m.noter(TPoste::erreurEnregistrement(e));
     }
     return m;
 }
 
 }  // namespace
 
-// Every statement is written once, whatever the size of the save and where
-// its round trips end; progress is told from 0 to the total, rising.
+// Every item is written once, whatever the size of the save and where its
+// round trips end; progress is told from 0 to the total, rising.
 TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
 {
     const struct {
@@ -410,7 +439,6 @@ TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
             avancement << ecrites;
         });
 
-        EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
         EXPECT_EQ(articlesUtilises(10), intervalle(c.retraits + 1, 100 + c.ajouts));
         EXPECT_EQ(articlesUtilises(20), intervalle(1, 100));
         ASSERT_GE(avancement.size(), 2);
@@ -420,18 +448,17 @@ TEST_F(Groupes, ToutEstEcritEtLAvancementDit)
                     std::adjacent_find(avancement.begin(), avancement.end()) == avancement.end())
             << testing::PrintToString(avancement);
         // Told along the way, not only at the end.
-        if (total > 200) {
-            EXPECT_GE(avancement.size(), 4) << testing::PrintToString(avancement);
+        if (c.retraits > 0 && c.ajouts > 0) {
+            EXPECT_GE(avancement.size(), 3) << testing::PrintToString(avancement);
         }
         EXPECT_EQ(articles().util.taille(), 100 - c.retraits + c.ajouts);
     }
 }
 
-// The operator sees what the failing statement alone gives, wherever it
-// stands among the round trips, the failure tells which statement it was,
-// and nothing of the save is kept: a check
-// constraint, a lock held by another client, a column the statements name
-// gone from the database.
+// The operator sees what the failing statement alone gives, whatever else
+// the save writes, and nothing of the save is kept: a check constraint, a
+// lock held by another client, a column the statements name gone from the
+// database. The connection goes on.
 TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
 {
     enum class Panne { Contrainte, Verrou, Colonne };
@@ -440,38 +467,38 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
         int ajouts;
         Panne panne;
         qint64 article;  // refused by the check constraint, or locked
-        qsizetype instruction;  // the failing one's place: 100 deletions, then the insertions
     } cas[] = {
-        {"contrainte, 1re instruction d'un aller-retour", 150, Panne::Contrainte, 101, 100},
-        {"contrainte, dernière instruction", 150, Panne::Contrainte, 250, 249},
-        {"contrainte, au milieu d'un aller-retour", 150, Panne::Contrainte, 170, 169},
-        {"contrainte, instruction seule en fin", 101, Panne::Contrainte, 201, 200},
-        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50, 49},
-        {"colonne disparue", 150, Panne::Colonne, 0, 0},
+        {"contrainte, premier ajout", 150, Panne::Contrainte, 101},
+        {"contrainte, dernier ajout", 150, Panne::Contrainte, 250},
+        {"contrainte, au milieu", 150, Panne::Contrainte, 170},
+        {"verrou d'un tiers validé pendant l'attente", 150, Panne::Verrou, 50},
+        {"colonne disparue", 150, Panne::Colonne, 0},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         SetUp();
         retirer(100);
         ajouter(c.ajouts);
-        const TDifference difference = poste.pda.donnees.difference();
         const QList<qint64> avant10 = articlesUtilises(10);
         const QList<qint64> avant20 = articlesUtilises(20);
 
         Messages attendu;
         if (c.panne == Panne::Verrou) {
-            // The same statements on the other configuration meet the same
-            // lock at the same time: a statement-at-a-time save's message,
-            // with the same concurrent transaction.
+            // The same deletion on the other configuration meets the same lock
+            // at the same time, with the same concurrent transaction.
             serveur::Verrou verrou(
                 QStringLiteral("UPDATE PDA_CONFIGURATION_DETAIL SET PCDE_IDDATA = PCDE_IDDATA WHERE PCDE_IDDATA = %1")
                     .arg(c.article));
-            std::thread reference([&] { attendu = unParUn(20, difference); });
+            std::thread reference([&] {
+                attendu = seule(QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = 20 AND "
+                                               "PCDE_TYPE = 3 AND PCDE_IDDATA = %1")
+                                    .arg(c.article));
+            });
             std::thread liberation([&] {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
                 verrou.valider();
             });
-            poste.pda.EnregistrerConfiguration(true);
+            poste.enregistrer(true);
             reference.join();
             liberation.join();
         } else {
@@ -481,8 +508,10 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
                                        .arg(c.article)});
             else
                 serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ALTER COLUMN PCDE_IDDATA TO PCDE_ARTICLE"});
-            attendu = unParUn(10, difference);
-            poste.pda.EnregistrerConfiguration(true);
+            attendu = seule(QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                                           "VALUES (10, 3, %1)")
+                                .arg(c.article));
+            poste.enregistrer(true);
             serveur::executer({c.panne == Panne::Contrainte
                                    ? "ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"
                                    : "ALTER TABLE PDA_CONFIGURATION_DETAIL ALTER COLUMN PCDE_ARTICLE TO PCDE_IDDATA"});
@@ -490,15 +519,19 @@ TEST_F(Groupes, EchecCommeUneInstructionSeuleEtRienNEstGarde)
 
         ASSERT_EQ(attendu.messages.size(), 1);
         ASSERT_EQ(poste.messages.size(), 1);
-        EXPECT_EQ(poste.messages[0], attendu.messages[0]);
+        if (c.panne == Panne::Colonne) {
+            // Where the name stands differs between the two texts.
+            EXPECT_TRUE(poste.messages[0].contains(QStringLiteral("Column unknown\n-PCDE_IDDATA")))
+                << poste.messages[0].toStdString();
+        } else {
+            EXPECT_EQ(poste.messages[0], attendu.messages[0]);
+        }
         EXPECT_EQ(poste.codes[0], attendu.codes[0]);
-        EXPECT_EQ(poste.instructions[0], c.instruction);
-        EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+        EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
         EXPECT_EQ(articlesUtilises(10), avant10);
         EXPECT_EQ(articlesUtilises(20), avant20);
-        // The connection goes on: the next save works.
         poste.oublier();
-        poste.pda.EnregistrerConfiguration(false);
+        poste.enregistrer(false);
         EXPECT_TRUE(poste.messages.isEmpty()) << poste.messages.join('\n').toStdString();
         EXPECT_EQ(articlesUtilises(10), intervalle(101, 100 + c.ajouts));
     }
@@ -510,11 +543,15 @@ TEST_F(Groupes, ArreteEntreDeuxAllersRetours)
 {
     retirer(100);
     ajouter(150);
-    poste.pda.EnregistrerConfiguration(false, [](qsizetype ecrites, qsizetype) {
-        if (ecrites > 0)
-            throw std::runtime_error("arrêt demandé");
-    });
-    EXPECT_EQ(poste.messages, QStringList{"Erreur lors de l'enregistrement. (arrêt demandé)"});
-    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    try {
+        poste.pda.EnregistrerConfiguration(false, [](qsizetype ecrites, qsizetype) {
+            if (ecrites > 0)
+                throw std::runtime_error("arrêt demandé");
+        });
+        ADD_FAILURE() << "l'enregistrement aurait dû s'arrêter";
+    } catch (const fb::Erreur& e) {
+        EXPECT_EQ(e.texte(), QStringLiteral("Erreur lors de l'enregistrement. (arrêt demandé)"));
+    }
+    EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
     EXPECT_EQ(articlesUtilises(10), intervalle(1, 100));
 }

@@ -5,7 +5,7 @@
 
 #include "ui/Controles.h"
 #include "ui/DialogueCopie.h"
-#include "ui/DialogueUtilisations.h"
+#include "ui/DialogueConfigurationsElement.h"
 #include "ui/ListeVue.h"
 #include "ui/Progression.h"
 #include "ui/ufrmPrincipale.h"
@@ -35,12 +35,21 @@
 
 namespace {
 
+// An answer to a question: true for "&Oui", false for "&Non", or TReponse::Annuler.
+struct Reponse {
+    Reponse(bool oui) : reponse(oui ? TReponse::Oui : TReponse::Non) {}
+    Reponse(TReponse r) : reponse(r) {}
+    TReponse reponse;
+};
+
 // Answers the window's questions in order and records what it shows.
 struct Script {
-    QList<bool> reponses;
+    QList<Reponse> reponses;
     QStringList questions;
     QStringList details;  // what each question shows below it
+    QList<TReponse> parDefaut;  // the button Return would press
     QStringList erreurs;
+    QStringList informations;
     QList<Qt::CursorShape> curseursPendantDialogue;
     int fins = 0;
 
@@ -53,20 +62,22 @@ struct Script {
     TInteractions interactions()
     {
         return {
-            [this](QWidget*, const QString& question, const QString& detail) {
+            [this](QWidget*, const QString& question, const QString& detail, TReponse defaut) {
                 questions << question;
                 details << detail;
+                parDefaut << defaut;
                 curseursPendantDialogue << curseur();
                 if (reponses.isEmpty()) {
                     ADD_FAILURE() << "question inattendue : " << question.toStdString();
-                    return false;
+                    return TReponse::Annuler;
                 }
-                return reponses.takeFirst();
+                return reponses.takeFirst().reponse;
             },
             [this](QWidget*, const QString& texte) {
                 erreurs << texte;
                 curseursPendantDialogue << curseur();
             },
+            [this](QWidget*, const QString& texte) { informations << texte; },
             [this] { ++fins; },
         };
     }
@@ -146,7 +157,7 @@ protected:
     void cliquerStation(qint64 idPDAC)
     {
         TListeVue* tv = vue("tvStation");
-        const int ligne = soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC);
+        const int ligne = soutien::ligneDeConfiguration(fenetre->poste().donnees, idPDAC);
         QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, centreLigne(tv, ligne));
     }
     // Double-click on the entry with this text, as the operator moves an item.
@@ -179,8 +190,8 @@ protected:
         const TListe& l = modele(vue(liste));
         return l.selectionnee() < 0 ? QString() : l.entree(l.selectionnee()).texte;
     }
-    bool modifiee() const { return fenetre->configuration().donnees.bStationModifiee; }
-    std::optional<qint64> affichee() const { return fenetre->configuration().configurationAffichee(); }
+    bool modifiee() const { return fenetre->poste().donnees.bStationModifiee; }
+    std::optional<qint64> affichee() const { return fenetre->poste().configurationAffichee(); }
 
     QTemporaryDir programData;
     Script script;
@@ -192,7 +203,8 @@ protected:
 TEST_F(Fenetre, DispositionEtReglages)
 {
     ouvrir();
-    EXPECT_EQ(fenetre->windowTitle(), QStringLiteral("Configuration"));
+    // "*" only while moves are pending.
+    EXPECT_EQ(fenetre->windowHandle()->title(), QStringLiteral("Configuration"));
     EXPECT_EQ(fenetre->size(), QSize(950, 604));
     EXPECT_EQ(fenetre->font().family(), QStringLiteral("Calibri"));
     EXPECT_EQ(fenetre->font().pixelSize(), 12);
@@ -271,9 +283,9 @@ TEST_F(Fenetre, DispositionEtReglages)
         EXPECT_NE(v->palette().color(QPalette::Inactive, QPalette::Highlight),
                   v->palette().color(QPalette::Inactive, QPalette::Base));
     }
-    EXPECT_EQ(&modele(vue("tvStation")), &fenetre->configuration().donnees.tvStation);
+    EXPECT_EQ(&modele(vue("tvStation")), &fenetre->poste().donnees.tvStation);
     EXPECT_EQ(&modele(vue("tvArticleUtil")),
-              &const_cast<TConfigurationPda&>(fenetre->configuration()).donnees.categorie(TCategorie::Article).util);
+              &const_cast<TPoste&>(fenetre->poste()).donnees.categorie(TCategorie::Article).util);
 }
 
 TEST_F(Fenetre, OrdreDuClavier)
@@ -848,7 +860,7 @@ TEST_F(Fenetre, AnnulerEtRetablir)
     // The question tells what a "Oui" writes; the save clears what could be taken back.
     script.reponses = {true};
     cliquer("btnValider");
-    EXPECT_EQ(script.details, QStringList{QStringLiteral("Secteur : 1 ajout, 0 retrait")});
+    EXPECT_EQ(script.details, QStringList{QStringLiteral("Secteur : 1 ajout")});
     EXPECT_FALSE(annuler->isEnabled());
     EXPECT_FALSE(retablir->isEnabled());
     page(0);
@@ -900,7 +912,7 @@ TEST_F(Fenetre, ClicDansLaListeDesStations)
             QTest::mouseClick(vue("tvStation")->viewport(), Qt::LeftButton, {}, zoneVide(vue("tvStation")));
 
         EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionStation} : QStringList{});
-        EXPECT_EQ(script.details, c.enAttente ? QStringList{"Groupe : 1 ajout, 0 retrait"} : QStringList{});
+        EXPECT_EQ(script.details, c.enAttente ? QStringList{"Groupe : 1 ajout"} : QStringList{});
         EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(serveur::details(20), (QList<qint64>{2}));
         EXPECT_EQ(affichee(), c.affichee);
@@ -923,7 +935,7 @@ TEST_F(Fenetre, DoubleClicSurUneStation)
     QObject::connect(&modele(vue("tvSecteurDispo")), &QAbstractItemModel::modelReset, [&] { ++remises; });
     TListeVue* tv = vue("tvStation");
     const auto doubleClic = [&](qint64 idPDAC) {
-        const int ligne = soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC);
+        const int ligne = soutien::ligneDeConfiguration(fenetre->poste().donnees, idPDAC);
         // Through the window, as the platform delivers it: press, release, double-click, release.
         QTest::mouseDClick(fenetre->windowHandle(), Qt::LeftButton, {},
                            tv->viewport()->mapTo(fenetre.get(), centreLigne(tv, ligne)));
@@ -971,25 +983,35 @@ TEST_F(Fenetre, Valider)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// Quitter and the window's close: "&Oui" saves then ends; "&Non" ends without
+// writing; Escape keeps Quitter's window with its moves and, on a close that
+// cannot be turned down, saves. After a failed save one more question: ending
+// loses the moves, "&Non" (its default) keeps them.
 TEST_F(Fenetre, QuitterEtFermer)
 {
-    // Per case: how the window ends, whether moves are pending, the answer, a failing save.
     enum Sortie { Quitter, Fermer };
+    const QString echec =
+        QStringLiteral("L'enregistrement a échoué. Quitter quand même ? Les déplacements non enregistrés seront perdus.");
     const struct Cas {
         const char* nom;
         Sortie sortie;
         bool enAttente;
-        bool reponse;
+        QList<Reponse> reponses;
         bool echec;
+        bool finie;  // the program ends, or the window closes
         QList<qint64> details10;
     } cas[] = {
-        {"Quitter, oui", Quitter, true, true, false, {1, 1001}},
-        {"Quitter, non", Quitter, true, false, false, {1}},
-        {"Quitter sans changement", Quitter, false, false, false, {1}},
-        {"Quitter après un échec", Quitter, true, true, true, {1}},
-        {"fermer, oui", Fermer, true, true, false, {1, 1001}},
-        {"fermer, non", Fermer, true, false, false, {1}},
-        {"fermer après un échec", Fermer, true, true, true, {1}},
+        {"Quitter, oui", Quitter, true, {true}, false, true, {1, 1001}},
+        {"Quitter, non", Quitter, true, {false}, false, true, {1}},
+        {"Quitter sans changement", Quitter, false, {}, false, true, {1}},
+        {"Quitter, Échap", Quitter, true, {TReponse::Annuler}, false, false, {1}},
+        {"Quitter après un échec, oui", Quitter, true, {true, true}, true, true, {1}},
+        {"Quitter après un échec, non", Quitter, true, {true, false}, true, false, {1}},
+        {"fermer, oui", Fermer, true, {true}, false, true, {1, 1001}},
+        {"fermer, non", Fermer, true, {false}, false, true, {1}},
+        {"fermer, Échap", Fermer, true, {TReponse::Annuler}, false, true, {1, 1001}},
+        {"fermer après un échec, oui", Fermer, true, {true, true}, true, true, {1}},
+        {"fermer après un échec, Échap", Fermer, true, {true, TReponse::Annuler}, true, false, {1}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -1001,36 +1023,55 @@ TEST_F(Fenetre, QuitterEtFermer)
         page(1);
         if (c.enAttente)
             cliquer("btnGroupe_Ajouter_un");
-        script.reponses = {c.reponse};
+        script.reponses = c.reponses;
         const qint64 attachements = attachementsDesAutres();
 
         if (c.sortie == Quitter) {
             cliquer("btnQuitter");
-            EXPECT_EQ(script.fins, 1);
+            EXPECT_EQ(script.fins, c.finie ? 1 : 0);
             // The close handler does not run: the connection stays until the program ends.
             EXPECT_EQ(attachementsDesAutres(), attachements);
-            fenetre.reset();
+            if (c.finie)
+                fenetre.reset();
         } else {
-            EXPECT_TRUE(fenetre->close());
+            EXPECT_EQ(fenetre->close(), c.finie);
             EXPECT_EQ(script.fins, 0);
-            EXPECT_FALSE(fenetre->isVisible());
-            EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
-            EXPECT_TRUE(fenetre->configuration().donnees.lstStation.isEmpty());
-            for (const TDefinitionCategorie& def : Categories)
-                EXPECT_TRUE(const_cast<TConfigurationPda&>(fenetre->configuration())
-                                .donnees.categorie(def.categorie)
-                                .elements.isEmpty());
+            EXPECT_EQ(fenetre->isVisible(), !c.finie);
+            EXPECT_EQ(fenetre->poste().base.dbZelvor.estOuverte(), !c.finie);
+            EXPECT_EQ(fenetre->poste().donnees.lstStation.isEmpty(), c.finie);
         }
-        EXPECT_EQ(attachementsDesAutres(), attachements - 1);
-        EXPECT_EQ(script.questions, c.enAttente ? QStringList{questionQuitter} : QStringList{});
-        EXPECT_EQ(script.details, c.enAttente ? QStringList{"Groupe : 1 ajout, 0 retrait"} : QStringList{});
+        QStringList questions;
+        QList<TReponse> parDefaut;
+        if (c.enAttente) {
+            questions << questionQuitter;
+            parDefaut << TReponse::Oui;
+        }
+        if (c.echec) {
+            questions << echec;
+            parDefaut << TReponse::Non;
+        }
+        EXPECT_EQ(script.questions, questions);
+        EXPECT_EQ(script.parDefaut, parDefaut);
         EXPECT_EQ(serveur::details(10), c.details10);
         EXPECT_EQ(script.erreurs.size(), c.echec ? 1 : 0);
         if (c.echec) {
             EXPECT_TRUE(script.erreurs.value(0).startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
         }
+        if (c.finie) {
+            EXPECT_EQ(attachementsDesAutres(), attachements - 1);
+        } else {
+            // Still there with its move, which a Valider writes once the cause is gone.
+            EXPECT_TRUE(modifiee());
+            EXPECT_EQ(textes(modele(vue("tvGroupeUtil"))), QStringList{"G1"});
+            if (c.echec)
+                serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+            script.reponses = {true};
+            cliquer("btnValider");
+            EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 1001}));
+            EXPECT_FALSE(modifiee());
+        }
         fenetre.reset();
-        if (c.echec)
+        if (c.echec && c.finie)
             serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
     }
 }
@@ -1071,38 +1112,40 @@ TEST_F(Fenetre, ServeurAbsentAuDemarrage)
     EXPECT_TRUE(script.questions.isEmpty());
 }
 
+// A server that stops under an open window: each action reports its error,
+// with the normal pointer, and the window goes on with the operator's move;
+// once the server is back, the next action attaches again and Valider writes.
 TEST_F(Fenetre, ServeurPerduPendantLaSession)
 {
     ouvrir();
     cliquer("btnSecteur_Ajouter_Un");
     serveur::arreter();
 
-    // Each action reports its errors, with the normal pointer, and the window goes on:
-    // the save fails and so does the reload after it, then a station's load.
     script.reponses = {true};
     cliquer("btnValider");
-    ASSERT_EQ(script.erreurs.size(), 2);
-    EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")))
+    ASSERT_EQ(script.erreurs.size(), 1);
+    EXPECT_TRUE(script.erreurs[0].startsWith(
+        QStringLiteral("Erreur lors de l'enregistrement. (Le serveur ne peut pas être joint : ")))
         << script.erreurs[0].toStdString();
-    EXPECT_FALSE(script.erreurs[1].isEmpty());
+    EXPECT_TRUE(modifiee());
+    // Escape on a station switch's question keeps the configuration and its move.
+    script.reponses = {TReponse::Annuler};
     cliquerStation(20);
-    EXPECT_EQ(script.erreurs.size(), 3);
+    EXPECT_EQ(affichee(), 10);
+    EXPECT_TRUE(modifiee());
     EXPECT_EQ(script.curseursPendantDialogue.count(Qt::ArrowCursor), script.curseursPendantDialogue.size());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(fenetre->isVisible());
-    cliquer("btnQuitter");
-    EXPECT_EQ(script.fins, 1);
-    EXPECT_TRUE(fenetre->close());
-    EXPECT_FALSE(fenetre->configuration().dbZelvor.estOuverte());
-    EXPECT_EQ(script.erreurs.size(), 3);
 
-    // Once the server is back, the next start works and nothing was written.
     serveur::redemarrer();
-    script = {};
-    ouvrir();
-    EXPECT_TRUE(script.erreurs.isEmpty()) << script.erreurs.join('\n').toStdString();
-    EXPECT_EQ(affichee(), 10);
-    EXPECT_EQ(serveur::details(10), QList<qint64>{1});
+    script.reponses = {true};
+    cliquer("btnValider");
+    EXPECT_EQ(script.erreurs.size(), 1) << script.erreurs.join('\n').toStdString();
+    EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2}));
+    EXPECT_FALSE(modifiee());
+    cliquerStation(20);
+    EXPECT_EQ(affichee(), 20);
+    EXPECT_EQ(script.erreurs.size(), 1);
 }
 
 // Every printable ISO8859_1 character reaches the screen as it is stored, in a
@@ -1159,7 +1202,8 @@ private:
         Vu vu{boite->windowTitle(), boite->text(), boite->informativeText(), {}};
         EXPECT_EQ(boite->textFormat(), Qt::PlainText) << vu.texte.toStdString();
         for (QAbstractButton* b : boite->buttons())
-            vu.boutons << b->text();
+            if (b->isVisible())
+                vu.boutons << b->text();
         vu.boutons.sort();
         vus << vu;
         if (m_touches.isEmpty()) {
@@ -1183,9 +1227,11 @@ TEST_F(Fenetre, BoitesDeDialogue)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre.get()));
 
     // "N" on the question of the context menu; "N", Escape, then "O" on
-    // Valider's; then "O" on Quitter's, and Return on the error of the save
-    // that fails on the way out.
-    Repondeur repondeur({Qt::Key_N, Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return});
+    // Valider's; then "O" on Quitter's, Return on the error of the save that
+    // fails on the way out, and Return on the question that follows, whose
+    // default keeps the moves.
+    Repondeur repondeur(
+        {Qt::Key_N, Qt::Key_N, Qt::Key_Escape, Qt::Key_O, Qt::Key_O, Qt::Key_Return, Qt::Key_Return});
     // The box opens while the menu is still closing.
     TListeVue* dispo = vue("tvSecteurDispo");
     clicDroit(dispo, centreLigne(dispo, 0));
@@ -1206,20 +1252,24 @@ TEST_F(Fenetre, BoitesDeDialogue)
     cliquer("btnSecteur_Ajouter_Un");
     cliquer("btnQuitter");
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
+    EXPECT_TRUE(modifiee());
 
     const QList<Repondeur::Vu>& vus = repondeur.vus;
-    ASSERT_EQ(vus.size(), 6);
+    ASSERT_EQ(vus.size(), 7);
     const QString questionMenu = QStringLiteral("Voulez-vous ajouter les 2 entrées affichées à la liste « Utilisé » ?");
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(vus[i].titre, QStringLiteral("Confirmer"));
         EXPECT_EQ(vus[i].texte, i == 0 ? questionMenu : i < 4 ? questionValider : questionQuitter);
         // What a "Oui" writes, below the questions that save.
-        EXPECT_EQ(vus[i].informatif, i == 0 ? QString() : QStringLiteral("Secteur : 1 ajout, 0 retrait"));
+        EXPECT_EQ(vus[i].informatif, i == 0 ? QString() : QStringLiteral("Secteur : 1 ajout"));
         EXPECT_EQ(vus[i].boutons, (QStringList{"&Non", "&Oui"}));
     }
     EXPECT_EQ(vus[5].titre, QStringLiteral("Erreur"));
     EXPECT_TRUE(vus[5].texte.startsWith(QStringLiteral("Erreur lors de l'enregistrement. ("))) << vus[5].texte.toStdString();
     EXPECT_EQ(vus[5].boutons, QStringList{"OK"});
+    EXPECT_EQ(vus[6].texte, QStringLiteral("L'enregistrement a échoué. Quitter quand même ? Les déplacements non "
+                                           "enregistrés seront perdus."));
+    EXPECT_EQ(vus[6].boutons, (QStringList{"&Non", "&Oui"}));
 }
 
 // The list view on its own, over 100,000 entries: rows are found, shown and
@@ -1457,8 +1507,8 @@ private:
                                .arg(accessible->valueInterface()->maximumValue().toInt());
 
         // Clicks and keys through the window system, as the operator's would come.
-        const TAffectation& donnees = m_fenetre.configuration().donnees;
-        changementsAvantApres << donnees.difference().nombre();
+        const TPoste& poste = m_fenetre.poste();
+        changementsAvantApres << poste.intentionsEnregistrement().nombre();
         QWindow* fenetre = m_fenetre.windowHandle();
         for (const char* nom : {"btnValider", "btnQuitter", "tvStation", "btnSecteur_Ajouter_Un"}) {
             QWidget* c = soutien::controle(m_fenetre, nom);
@@ -1467,9 +1517,9 @@ private:
         QTest::keyClick(fenetre, Qt::Key_Return);
         QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
         resteAffiche = d->isVisible();
-        changementsAvantApres << donnees.difference().nombre();
+        changementsAvantApres << poste.intentionsEnregistrement().nombre();
         m_fenetre.close();
-        ferme = !m_fenetre.isVisible() || !m_fenetre.configuration().dbZelvor.estOuverte();
+        ferme = !m_fenetre.isVisible() || !m_fenetre.poste().base.dbZelvor.estOuverte();
         m_fenetre.update();
         peintures = 0;
     }
@@ -1502,7 +1552,7 @@ protected:
     // The first n articles of "Disponible" to "Utilisé": a save of n insertions.
     void ajouterArticles(int n)
     {
-        TAffectation& d = const_cast<TConfigurationPda&>(fenetre->configuration()).donnees;
+        TAffectation& d = const_cast<TPoste&>(fenetre->poste()).donnees;
         TCategorieDonnees& a = d.categorie(TCategorie::Article);
         if (n == a.dispo.taille()) {
             d.DeplacerAffichees(a.dispo, a.util);
@@ -1584,7 +1634,7 @@ TEST_F(Progression, LesLongsEnregistrementsMontrentLeurAvancement)
         EXPECT_FALSE(sonde->ferme);
         // Closed only when the operator asked it, once the save was over.
         EXPECT_EQ(fenetre->isVisible(), c.chemin != Fermer);
-        EXPECT_EQ(fenetre->configuration().dbZelvor.estOuverte(), c.chemin != Fermer);
+        EXPECT_EQ(fenetre->poste().base.dbZelvor.estOuverte(), c.chemin != Fermer);
         sonde.reset();
         fenetre.reset();
     }
@@ -1597,7 +1647,7 @@ TEST_F(Progression, LesComptesViennentAIntervalles)
 {
     ajouterAuCatalogue(1300, 20000);
     ouvrir();
-    const int tous = int(fenetre->configuration().donnees.categorie(TCategorie::Article).dispo.taille());
+    const int tous = int(fenetre->poste().donnees.categorie(TCategorie::Article).dispo.taille());
     ajouterArticles(tous);
     script.reponses = {true};
     Sonde sonde(*fenetre);
@@ -1615,7 +1665,7 @@ TEST_F(Progression, LesComptesViennentAIntervalles)
 }
 
 // A statement that fails in the middle of a long save: the dialog goes, then
-// the error is shown; nothing is kept and the lists show the database again.
+// the error is shown; nothing is kept in the database, and the moves stay.
 TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
 {
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI CHECK (PCDE_IDDATA <> 700)"});
@@ -1639,8 +1689,8 @@ TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
     EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral("Erreur lors de l'enregistrement. (")));
     EXPECT_FALSE(dialogueSousLErreur);
     EXPECT_EQ(articlesEnregistres(), 0);
-    EXPECT_FALSE(modifiee());
-    EXPECT_TRUE(textes(modele(vue("tvArticleUtil"))).isEmpty());
+    EXPECT_TRUE(modifiee());
+    EXPECT_EQ(textes(modele(vue("tvArticleUtil"))).size(), 1200);
     EXPECT_EQ(fenetre->findChild<TProgression*>(), nullptr);
     EXPECT_EQ(script.curseursPendantDialogue, QList<Qt::CursorShape>({Qt::ArrowCursor, Qt::ArrowCursor}));
 }
@@ -1728,7 +1778,7 @@ protected:
                            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000003, 30, 1, 1)"});
     }
 
-    int ligne(qint64 idPDAC) { return soutien::ligneDeConfiguration(fenetre->configuration().donnees, idPDAC); }
+    int ligne(qint64 idPDAC) { return soutien::ligneDeConfiguration(fenetre->poste().donnees, idPDAC); }
 
     // The menu as the platform asks for it: a right-button click at a point of
     // the list, or the Menu key, which asks the list itself; or Shift+F10.
@@ -1797,7 +1847,7 @@ TEST_F(CopieFenetre, CopieParLeMenu)
     ASSERT_TRUE(pilote.fait());
     listees.sort();
     EXPECT_EQ(listees, (QStringList{"Crèmerie Est 30", "Nord 10"}));
-    EXPECT_EQ(script.questions, QStringList{"2 configurations : 2 ajouts, 0 suppressions"});
+    EXPECT_EQ(script.questions, QStringList{"Copier « Sud » (Ajouter) vers 2 configurations : 2 ajouts"});
     EXPECT_EQ(serveur::details(10), (QList<qint64>{1, 2}));
     EXPECT_EQ(serveur::details(20), QList<qint64>{2});
     EXPECT_EQ(serveur::details(30), (QList<qint64>{2, 1001}));
@@ -1818,7 +1868,7 @@ TEST_F(CopieFenetre, CopieParLeMenu)
         script.reponses = {false};
         copierDepuis(menuA(centreLigne(tv, ligne(10))));
         EXPECT_TRUE(autre.fait());
-        EXPECT_EQ(script.questions, annuler ? QStringList{} : QStringList{"1 configurations : 1 ajouts, 1 suppressions"});
+        EXPECT_EQ(script.questions, annuler ? QStringList{} : QStringList{"Copier « Nord » (Remplacer) vers 1 configuration : 1 ajout, 1 retrait"});
         EXPECT_EQ(serveur::details(30), (QList<qint64>{2, 1001}));
     }
 }
@@ -1868,29 +1918,53 @@ TEST_F(CopieFenetre, LaConfigurationAfficheeRechargeeSousUneRecherche)
     EXPECT_EQ(modele(tv).selectionnee(), ligne(30));
 }
 
-// Pending moves are asked about first, as for a station switch.
+// Pending moves are asked about first, as for a station switch; a copy onto
+// the configuration on display says that they will be lost, and Escape on the
+// first question copies nothing.
 TEST_F(CopieFenetre, ChangementsEnAttente)
 {
-    for (const bool oui : {true, false}) {
-        SCOPED_TRACE(oui ? "Oui" : "Non");
+    const QString perdus =
+        QStringLiteral("\nLa configuration affichée sera rechargée : ses déplacements non enregistrés seront perdus.");
+    const struct {
+        const char* nom;
+        Reponse reponse;
+        qint64 cible;
+        QStringList questions;
+        QList<qint64> details10;
+        bool enAttente;  // the move still pending afterwards
+    } cas[] = {
+        {"oui", true, 30,
+         {questionStation, QStringLiteral("Copier « Sud » (Remplacer) vers 1 configuration : 1 ajout, 1 retrait")},
+         {1, 2}, false},
+        {"non", false, 30,
+         {questionStation, QStringLiteral("Copier « Sud » (Remplacer) vers 1 configuration : 1 ajout, 1 retrait")},
+         {1}, true},
+        {"non, vers la configuration affichée", false, 10,
+         {questionStation, QStringLiteral("Copier « Sud » (Remplacer) vers 1 configuration : 1 ajout, 1 retrait") +
+                               perdus},
+         {2}, false},
+        {"Échap", TReponse::Annuler, 30, {questionStation}, {1}, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
         SetUp();
         script = {};
         ouvrir();
         cliquer("btnSecteur_Ajouter_Un");  // S2 into 10's "Utilisé"
         SurDialogueCopie pilote([&](TDialogueCopie& d) {
-            cocherAuClavier(d, 30);
+            cocherAuClavier(d, c.cible);
             cliquerDans(d, "btnCopier");
         });
-        script.reponses = {oui, true};
+        script.reponses = {c.reponse, true};
         copierDepuis(menuA(centreLigne(vue("tvStation"), ligne(20))));
+        script.reponses.clear();
 
-        EXPECT_EQ(script.questions,
-                  (QStringList{questionStation, QStringLiteral("1 configurations : 1 ajouts, 1 suppressions")}));
-        EXPECT_EQ(serveur::details(30), QList<qint64>{2});
-        EXPECT_EQ(serveur::details(10), (oui ? QList<qint64>{1, 2} : QList<qint64>{1}));
-        // Not a target: "Non" keeps the moves pending.
-        EXPECT_EQ(modifiee(), !oui);
-        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2"}));
+        EXPECT_EQ(script.questions, c.questions);
+        const bool copiee = c.cible == 30 && c.reponse.reponse != TReponse::Annuler;
+        EXPECT_EQ(serveur::details(30), (copiee ? QList<qint64>{2} : QList<qint64>{1001}));
+        EXPECT_EQ(serveur::details(10), c.details10);
+        EXPECT_EQ(modifiee(), c.enAttente);
+        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (c.cible == 10 ? QStringList{"S2"} : QStringList{"S1", "S2"}));
         fenetre.reset();
     }
 }
@@ -1912,7 +1986,7 @@ TEST_F(CopieFenetre, UneCibleEnEchec)
     EXPECT_EQ(serveur::details(30), QList<qint64>{1001});
     ASSERT_EQ(script.erreurs.size(), 1);
     EXPECT_TRUE(script.erreurs[0].startsWith(QStringLiteral(
-        "La copie a échoué pour 1 configurations sur 2 ; celles-ci n'ont pas été modifiées, les autres ont été "
+        "La copie a échoué pour 1 configuration sur 2 ; celles-ci n'ont pas été modifiées, les autres ont été "
         "écrites.\n\nCrèmerie Est (configuration 30) : ")))
         << script.erreurs[0].toStdString();
     EXPECT_TRUE(script.erreurs[0].contains(QStringLiteral("CK_ESSAI")));
@@ -1971,7 +2045,7 @@ TEST_F(CopieFenetre, ClavierRechercheEtProgression)
     EXPECT_EQ(cochees, (QStringList{"Crèmerie Est 30", "Dépôt 101 101", "Dépôt 102 102", "Dépôt 103 103",
                                     "Dépôt 104 104", "Dépôt 105 105", "Dépôt 106 106", "Dépôt 107 107",
                                     "Dépôt 108 108", "Dépôt 109 109", "Dépôt 110 110", "Dépôt 112 112"}));
-    EXPECT_EQ(script.questions, QStringList{"14 configurations : 14 ajouts, 2 suppressions"});
+    EXPECT_EQ(script.questions, QStringList{"Copier « Sud » (Remplacer) vers 14 configurations : 14 ajouts, 2 retraits"});
     for (qint64 id : {10, 30, 101, 112})
         EXPECT_EQ(serveur::details(id), QList<qint64>{2}) << id;
     // Read, then written: one dialog each.
@@ -1986,8 +2060,8 @@ TEST_F(CopieFenetre, ClavierRechercheEtProgression)
 
 namespace {
 
-TListeVue* vueDans(TDialogueUtilisations& d, const char* nom) { return soutien::controle<TListeVue>(d, nom); }
-QString compte(TDialogueUtilisations& d) { return soutien::controle<QLabel>(d, "lblUtilisations")->text(); }
+TListeVue* vueDans(TDialogueConfigurationsElement& d, const char* nom) { return soutien::controle<TListeVue>(d, nom); }
+QString compte(TDialogueConfigurationsElement& d) { return soutien::controle<QLabel>(d, "lblUtilisations")->text(); }
 
 }  // namespace
 
@@ -2011,9 +2085,9 @@ protected:
     }
 
     // Ctrl+U on that list opens the configurations of its selected item; action acts on them.
-    void utilisations(const char* liste, std::function<void(TDialogueUtilisations&)> action)
+    void utilisations(const char* liste, std::function<void(TDialogueConfigurationsElement&)> action)
     {
-        SurDialogue<TDialogueUtilisations> pilote(std::move(action));
+        SurDialogue<TDialogueConfigurationsElement> pilote(std::move(action));
         activer();
         TListeVue* v = vue(liste);
         v->setFocus();
@@ -2043,7 +2117,7 @@ TEST_F(UtilisationsFenetre, DeplacerPuisValider)
     EXPECT_EQ(action->text(), QStringLiteral("Configurations de « Thé && café »…"));
     EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
     QString titre;
-    SurDialogue<TDialogueUtilisations> parLeMenu([&](TDialogueUtilisations& d) {
+    SurDialogue<TDialogueConfigurationsElement> parLeMenu([&](TDialogueConfigurationsElement& d) {
         titre = d.windowTitle();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // nothing moved: no question
     });
@@ -2051,7 +2125,7 @@ TEST_F(UtilisationsFenetre, DeplacerPuisValider)
     EXPECT_TRUE(parLeMenu.fait());
     EXPECT_EQ(titre, QStringLiteral("Configurations de « Thé & café » (Secteur)"));
 
-    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+    utilisations("tvSecteurUtil", [&](TDialogueConfigurationsElement& d) {
         TListeVue* non = vueDans(d, "tvNUtilisentPas");
         TListeVue* oui = vueDans(d, "tvUtilisent");
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Configurations de « S1 » (Secteur)"));
@@ -2080,13 +2154,13 @@ TEST_F(UtilisationsFenetre, DeplacerPuisValider)
         QTest::keyClick(oui, Qt::Key_Left, Qt::ControlModifier);
         EXPECT_EQ(textes(modele(oui)), (QStringList{"Crèmerie Est (configuration 31)", "Ouest", "Sud"}));
         EXPECT_EQ(script.erreurs,
-                  QStringList{"« Ouest » reste dans « Utilisent » : cette configuration tient « S1 » par une ligne "
-                              "de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime."});
+                  QStringList{"« Ouest » reste dans « Utilisent » : « S1 » y est fixé par le système central, le "
+                              "programme ne peut pas l'en retirer."});
 
         script.reponses = {true};
         QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
     });
-    EXPECT_EQ(script.questions, QStringList{"Configurations de « S1 » (Secteur) : 1 ajouts, 1 suppressions"});
+    EXPECT_EQ(script.questions, QStringList{"Configurations de « S1 » (Secteur) : 1 ajout, 1 retrait"});
     EXPECT_EQ(serveur::details(10), QList<qint64>{});
     EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2}));
     EXPECT_EQ(serveur::details(31), QList<qint64>{1});
@@ -2103,7 +2177,7 @@ TEST_F(UtilisationsFenetre, RechercheToutesLesAfficheesEtAnnuler)
 {
     ouvrir();
     activer();
-    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+    utilisations("tvSecteurUtil", [&](TDialogueConfigurationsElement& d) {
         TListeVue* non = vueDans(d, "tvNUtilisentPas");
         TListeVue* oui = vueDans(d, "tvUtilisent");
         QTest::keyClick(non, Qt::Key_F, Qt::ControlModifier);
@@ -2124,8 +2198,8 @@ TEST_F(UtilisationsFenetre, RechercheToutesLesAfficheesEtAnnuler)
         EXPECT_EQ(textes(modele(oui)), (QStringList{"Crèmerie Est (configuration 31)", "Ouest"}));
         EXPECT_EQ(textes(modele(non)), (QStringList{"Sud", "Nord", "Crèmerie Est (configuration 30)"}));
         EXPECT_EQ(script.erreurs,
-                  QStringList{"2 configurations restent dans « Utilisent » : elles tiennent « S1 » par une ligne "
-                              "de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime."});
+                  QStringList{"2 configurations restent dans « Utilisent » : « S1 » y est fixé par le système "
+                              "central, le programme ne peut pas l'en retirer."});
         EXPECT_EQ(compte(d), QStringLiteral("Utilisé par 2 configurations sur 5"));
 
         const QString question = QStringLiteral("Voulez-vous fermer sans enregistrer les déplacements ?");
@@ -2137,36 +2211,57 @@ TEST_F(UtilisationsFenetre, RechercheToutesLesAfficheesEtAnnuler)
         QTest::mouseClick(soutien::controle(d, "btnAnnuler"), Qt::LeftButton);
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(script.questions, (QStringList{question, question}));
+        // Its default button keeps the moves.
+        EXPECT_EQ(script.parDefaut.mid(script.parDefaut.size() - 2), (QList<TReponse>{TReponse::Non, TReponse::Non}));
     });
     for (qint64 id : {10, 31, 40})
         EXPECT_EQ(serveur::details(id), QList<qint64>{1}) << id;
     EXPECT_EQ(serveur::details(30), QList<qint64>{});
 }
 
-// Pending moves in the window are asked about first, as for a copy; a write
-// that leaves the configuration on display alone leaves its moves pending.
+// The window's pending moves on the configuration on display stay pending
+// through the dialog's write, with their undo, whether or not it writes that
+// configuration; nothing is asked before the dialog opens.
 TEST_F(UtilisationsFenetre, ChangementsEnAttenteDansLaFenetre)
 {
-    for (const bool oui : {true, false}) {
-        SCOPED_TRACE(oui ? "Oui" : "Non");
+    const struct {
+        const char* nom;
+        bool nordSort;  // the dialog takes S1 away from Nord, the configuration on display
+        QList<qint64> details10;
+        QStringList utilises;
+        const char* question;
+    } cas[] = {
+        {"une autre configuration", false, {1}, {"S1", "S2"}, "Configurations de « S1 » (Secteur) : 1 ajout"},
+        {"la configuration affichée", true, {}, {"S2"}, "Configurations de « S1 » (Secteur) : 1 ajout, 1 retrait"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
         SetUp();
         script = {};
         ouvrir();
         activer();
         cliquer("btnSecteur_Ajouter_Un");  // S2 into 10's "Utilisé"
-        script.reponses = {oui, true};
-        utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+        script.reponses = {true};
+        utilisations("tvSecteurUtil", [&](TDialogueConfigurationsElement& d) {
             TListeVue* non = vueDans(d, "tvNUtilisentPas");
             EXPECT_EQ(selection("tvSecteurUtil"), QStringLiteral("S1"));
             QTest::keyClick(non, Qt::Key_Right, Qt::ControlModifier);  // Sud, selected first
+            if (c.nordSort)
+                QTest::mouseClick(soutien::controle(d, "btnRetirer"), Qt::LeftButton);  // Nord, selected first
             QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
         });
-        EXPECT_EQ(script.questions,
-                  (QStringList{questionStation, "Configurations de « S1 » (Secteur) : 1 ajouts, 0 suppressions"}));
+        EXPECT_EQ(script.questions, QStringList{QString::fromUtf8(c.question)});
         EXPECT_EQ(serveur::details(20), (QList<qint64>{1, 2}));
-        EXPECT_EQ(serveur::details(10), (oui ? QList<qint64>{1, 2} : QList<qint64>{1}));
-        EXPECT_EQ(modifiee(), !oui);
-        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), (QStringList{"S1", "S2"}));
+        EXPECT_EQ(serveur::details(10), c.details10);
+        EXPECT_TRUE(modifiee());
+        EXPECT_EQ(textes(modele(vue("tvSecteurUtil"))), c.utilises);
+        // The move is still one step to take back.
+        EXPECT_EQ(fenetre->poste().donnees.annulations.count(), 1);
+        activer();
+        TListeVue* util = vue("tvSecteurUtil");
+        util->setFocus();
+        QTest::keyClick(util, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(textes(modele(util)).contains(QStringLiteral("S2")));
         fenetre.reset();
     }
 }
@@ -2205,7 +2300,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
                 "JOIN MON$TRANSACTIONS t ON t.MON$TRANSACTION_ID = s.MON$TRANSACTION_ID "
                 "JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = t.MON$STAT_ID "
                 "WHERE s.MON$STATE = 1 AND s.MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                "AND s.MON$SQL_TEXT CONTAINING 'PCDE_IDPDAC = 2001 '");
+                "AND s.MON$SQL_TEXT CONTAINING 'DELETE FROM PDA_CONFIGURATION_DETAIL'");
             attendu = !supprimees.isEmpty();
             if (attendu)
                 supprimeesAvantEchec = supprimees.first();
@@ -2217,7 +2312,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
     Progressions progressions;
     qint64 apresEchec = -1;
     QStringList nonApresEchec;
-    utilisations("tvSecteurUtil", [&](TDialogueUtilisations& d) {
+    utilisations("tvSecteurUtil", [&](TDialogueConfigurationsElement& d) {
         TListeVue* non = vueDans(d, "tvNUtilisentPas");
         TListeVue* oui = vueDans(d, "tvUtilisent");
         QTest::keyClick(oui, Qt::Key_F, Qt::ControlModifier);
@@ -2233,7 +2328,7 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         QTest::mouseClick(soutien::controle(d, "btnValider"), Qt::LeftButton);
     });
     EXPECT_TRUE(attendu) << "l'écriture n'a pas attendu la ligne";
-    const QString totaux = QStringLiteral("Configurations de « S1 » (Secteur) : 0 ajouts, 1001 suppressions");
+    const QString totaux = QStringLiteral("Configurations de « S1 » (Secteur) : 1001 retraits");
     EXPECT_EQ(script.questions,
               (QStringList{"Voulez-vous retirer les 1001 entrées affichées de la liste « Utilisent » ?", totaux,
                            totaux}));
@@ -2242,8 +2337,9 @@ TEST_F(UtilisationsFenetre, UneTransactionPourToutes)
         "Erreur lors de l'enregistrement de « Dépôt 1001 » : aucune configuration n'a été modifiée. (")))
         << script.erreurs[0].toStdString();
     EXPECT_TRUE(script.erreurs[0].contains(QStringLiteral("concurrent"))) << script.erreurs[0].toStdString();
-    // Statements went to the server before the one that failed, and nothing of them stays.
-    EXPECT_EQ(supprimeesAvantEchec, 1000);
+    // Rows went before the one that failed, and nothing of them stays. (The
+    // server's counts lag behind the rows a running block has written.)
+    EXPECT_GT(supprimeesAvantEchec, 0);
     EXPECT_EQ(apresEchec, 1004);
     EXPECT_EQ(nonApresEchec.size(), 1003);
     EXPECT_EQ(utilisent(), 3);

@@ -115,7 +115,7 @@ TEST_F(Fichiers, ReglageRefuseAvantToutEssaiDeConnexion)
             << d.messages[0].toStdString();
         EXPECT_FALSE(d.messages[0].contains(r, Qt::CaseInsensitive)) << d.messages[0].toStdString();
         EXPECT_FALSE(d.messages[0].contains(serveur::motDePasse())) << d.messages[0].toStdString();
-        EXPECT_FALSE(d.pda.dbZelvor.estOuverte());
+        EXPECT_FALSE(d.pda.base.dbZelvor.estOuverte());
         EXPECT_TRUE(d.stations().isEmpty());
     }
 }

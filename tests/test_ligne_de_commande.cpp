@@ -125,6 +125,63 @@ TEST_F(LigneDeCommande, AideListeLesEmplacements)
         EXPECT_EQ(r.code, 0);
         EXPECT_TRUE(r.sortie.contains(attendu + '\n')) << r.sortie.toStdString();
     }
+    // A plain file where the user's folder goes stops the search there,
+    // though the system's places hold files.
+    ASSERT_TRUE(QDir(dossiers[0].filePath(QStringLiteral("Zelvor System"))).removeRecursively());
+    ASSERT_TRUE(QFile(dossiers[0].filePath(QStringLiteral("Zelvor System"))).open(QIODevice::WriteOnly));
+    const Resultat r = lancer({QStringLiteral("--help")});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.sortie.contains(QStringLiteral("existe\n  %1 (inutilisable, la recherche s'arrête là)\n"
+                                                 "    Le dossier de configuration « %2/Zelvor System » ne peut pas "
+                                                 "être utilisé : ce n'est pas un dossier\n  %3\n  %4\n\n")
+                                      .arg(chemin(0), dossiers[0].path(), chemin(1), chemin(2))))
+        << r.sortie.toStdString();
+}
+
+// A file that holds the password and that anyone may read: --help says so
+// under its line, a mode warns once on standard error, then goes on.
+TEST_F(LigneDeCommande, MotDePasseLisibleParTous)
+{
+    const struct {
+        const char* motDePasse;
+        QFile::Permissions droits;
+        bool averti;
+    } cas[] = {
+        {"03A807EB0B3C0F6012BC16EC1A081E4D2194", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, true},
+        {"03A807EB0B3C0F6012BC16EC1A081E4D2194", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup, false},
+        {"", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther, false},
+    };
+    const QString avertissement =
+        QStringLiteral("configuration-pda: attention : tout utilisateur du poste peut lire le mot de passe du "
+                       "fichier de configuration « %1 » ; à corriger par : chmod o-r '%1'\n")
+            .arg(cheminConfiguration());
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.motDePasse << " " << int(c.droits));
+        {
+            // A closed port: the mode fails at once, after the warning.
+            QFile conf(cheminConfiguration());
+            ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            conf.write(QByteArrayLiteral("[Serveur0]\nIPServeur=127.0.0.1/1\nMotDePasse=") + c.motDePasse + '\n');
+        }
+        ASSERT_TRUE(QFile::setPermissions(cheminConfiguration(), c.droits));
+
+        const Resultat aide = lancer({QStringLiteral("--help")});
+        EXPECT_EQ(aide.code, 0);
+        const QString ligne = QStringLiteral("\n  %1 (utilisé)\n").arg(cheminConfiguration());
+        const QString marque = QStringLiteral("    mot de passe lisible par tous : chmod o-r '%1'\n").arg(cheminConfiguration());
+        EXPECT_TRUE(aide.sortie.contains(ligne + (c.averti ? marque : QStringLiteral("\n")))) << aide.sortie.toStdString();
+
+        const Resultat mode = lancer({QStringLiteral("exporter"), QStringLiteral("12")});
+        EXPECT_EQ(mode.code, 1);
+        const QString echec = QStringLiteral("Erreur lors de la connexion: ");
+        EXPECT_EQ(mode.erreur.left(mode.erreur.indexOf(echec)), c.averti ? avertissement : QString())
+            << mode.erreur.toStdString();
+        // The connection's failure names the file and the server tried.
+        EXPECT_TRUE(mode.erreur.endsWith(QStringLiteral("Fichier de configuration : « %1 ». Base : "
+                                                        "« 127.0.0.1/1:KT4_GESTION », utilisateur SYSDBA.\n")
+                                             .arg(cheminConfiguration())))
+            << mode.erreur.toStdString();
+    }
 }
 
 // Every other option or argument is refused with a message naming it, and

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
+#include <iostream>
+#include <limits>
 #include <ostream>
 
 // Failures show texts as texts.
@@ -16,7 +20,7 @@ void PrintTo(const QString& texte, std::ostream* sortie)
 namespace {
 
 using soutien::montrees;
-using soutien::tags;
+using soutien::elements;
 using soutien::textes;
 
 void remplir(TListe& liste, const QStringList& textes)
@@ -56,7 +60,7 @@ TEST(DeplacerElement, ReselectionSelonLaPositionRetiree)
         EXPECT_EQ(textes(source), c.sourceApres);
         EXPECT_EQ(source.selectionnee(), c.selectionApres);
         EXPECT_EQ(textes(cible), (QStringList{"x", "y", deplace}));
-        EXPECT_EQ(cible.entree(2).tag, c.selection);
+        EXPECT_EQ(cible.entree(2).element, c.selection);
         EXPECT_EQ(cible.selectionnee(), 0);
         EXPECT_TRUE(a.bStationModifiee);
     }
@@ -87,7 +91,7 @@ TEST(DeplacerElement, AllerRetourAjouteEnFinEtGardeLeTag)
     util.selectionner(0);
     a.DeplacerElement(util, dispo);
     EXPECT_EQ(textes(dispo), (QStringList{"b", "c", "a"}));
-    EXPECT_EQ(dispo.entree(2).tag, 0);
+    EXPECT_EQ(dispo.entree(2).element, 0);
     EXPECT_EQ(util.taille(), 0);
     EXPECT_EQ(util.selectionnee(), -1);
     EXPECT_TRUE(a.bStationModifiee);
@@ -116,7 +120,16 @@ TEST(Recherche, SansCasseNiAccents)
         {"creme", "Crèmerie", true},
         {"CAFE", "Café", true},
         {"café", "CAFE NOIR", true},
-        {"ŒUF", "oeuf", false},
+        {"ŒUF", "oeuf", true},  // a ligature is its two letters
+        {"oeuf", "Œufs frais", true},
+        {"euf", "Œufs frais", true},  // from its second letter
+        {"coeur", "Cœur de bœuf", true},
+        {"boeuf", "bœuf", true},  // longer than the label, once folded
+        {"boeufs", "bœuf", false},
+        {"pain d'epice", "Pain d’épice", true},  // the typographic apostrophe is the keyboard's
+        {"\"bio\"", "Œuf “bio”", true},
+        {"skoda", "ŠKODA", true},
+        {"o e", "Œ", false},
         {"noel", "Noël", true},
         {"ca", "Çà et là", true},
         {"oe", "Øerstad", true},
@@ -273,6 +286,103 @@ TEST(Recherche, AjoutsEtRetraitsPendantUneRecherche)
     EXPECT_EQ(montrees(liste), textes(liste));
 }
 
+// The first letters typed in a view (Qt's keyboard search asks the model's
+// match) find a label whatever its case and accents, from the row given, on
+// the rows shown, round to the top.
+TEST(Recherche, PremieresLettresSansCasseNiAccents)
+{
+    TListe liste;
+    remplir(liste, {"Café", "Éclair au café", "eau", "ECLAIR", "Thé", "crème"});
+    const struct {
+        const char* texte;
+        int depuis;
+        const char* recherche;  // the find open meanwhile
+        QStringList trouvees;
+        int nombre = 1;
+        Qt::MatchFlags options = Qt::MatchStartsWith | Qt::MatchWrap;
+    } cas[] = {
+        {"ec", 0, "", {"Éclair au café"}},
+        {"ec", 2, "", {"ECLAIR"}},
+        {"ec", 4, "", {"Éclair au café"}},
+        {"ÉC", 0, "", {"Éclair au café"}},
+        {"cafe", 1, "", {"Café"}},
+        {"CREME", 0, "", {"crème"}},
+        {"au", 0, "", {}},  // in a label, not at its start
+        {"e", 2, "", {"eau", "ECLAIR", "Éclair au café"}, -1},
+        {"ec", 4, "", {}, 1, Qt::MatchStartsWith},  // without going round
+        {"e", 0, "caf", {"Éclair au café"}},      // the rows shown: Café, Éclair au café
+        {"t", 0, "caf", {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.texte) + " depuis " + std::to_string(c.depuis) + " ; " + c.recherche);
+        liste.rechercher(QString::fromUtf8(c.recherche));
+        QStringList trouvees;
+        for (const QModelIndex& i :
+             liste.match(liste.index(c.depuis), Qt::DisplayRole, QString::fromUtf8(c.texte), c.nombre, c.options))
+            trouvees << i.data().toString();
+        EXPECT_EQ(trouvees, c.trouvees);
+    }
+    // Anything else is Qt's.
+    liste.rechercher({});
+    EXPECT_TRUE(liste.match(liste.index(0), Qt::DisplayRole, QStringLiteral("ec"), 1,
+                            Qt::MatchStartsWith | Qt::MatchCaseSensitive).isEmpty());
+    EXPECT_EQ(liste.match(liste.index(0), Qt::DisplayRole, QStringLiteral("Thé"), 1, Qt::MatchExactly).value(0).row(), 4);
+}
+
+// A letter that no label starts with, in 100,000 entries: every label is read
+// once, without a copy, faster than Qt's own match reads them.
+TEST(Recherche, PremieresLettresDansCentMilleEntrees)
+{
+    TListe liste;
+    {
+        TListe::Remplissage remplissage(liste);
+        for (int i = 0; i < 100000; ++i)
+            remplissage.ajouter({QStringLiteral("Article %1").arg(i), i});
+    }
+    const auto duree = [&](const auto& chercher) {
+        qint64 meilleure = std::numeric_limits<qint64>::max();
+        for (int essai = 0; essai < 5; ++essai) {
+            QElapsedTimer chrono;
+            chrono.start();
+            EXPECT_TRUE(chercher().isEmpty());
+            meilleure = std::min(meilleure, chrono.nsecsElapsed());
+        }
+        return meilleure;
+    };
+    const QModelIndex debut = liste.index(50000);
+    const qint64 pliee = duree([&] { return liste.match(debut, Qt::DisplayRole, QStringLiteral("é")); });
+    const qint64 qt = duree([&] { return liste.QAbstractListModel::match(debut, Qt::DisplayRole, QStringLiteral("é")); });
+    std::cout << "[ mesure  ] premières lettres sans correspondance, 100 000 entrées : " << pliee / 1000
+              << " µs ; match de Qt, sans les accents : " << qt / 1000 << " µs\n";
+    EXPECT_LT(pliee, qt);
+}
+
+// A note on some entries: their tooltip, none for the others, whatever the
+// find shows; setting it tells the views.
+TEST(Liste, UneNoteParEntree)
+{
+    TListe liste;
+    remplir(liste, produits);
+    EXPECT_FALSE(liste.data(liste.index(0), Qt::ToolTipRole).isValid());
+    QList<int> roles;
+    QObject::connect(&liste, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b, const QList<int>& r) {
+                         EXPECT_EQ(a.row(), 0);
+                         EXPECT_EQ(b.row(), liste.rowCount() - 1);
+                         roles = r;
+                     });
+    liste.noter([](const TEntree& e) { return e.element % 2 ? QStringLiteral("Tenu par le système central") : QString(); });
+    EXPECT_EQ(roles, QList<int>{Qt::ToolTipRole});
+    liste.rechercher(QStringLiteral("caf"));  // Café (0), CAFE noir (3), café crème (5)
+    const QStringList notes = {"", "Tenu par le système central", "Tenu par le système central"};
+    for (int i = 0; i < liste.rowCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(liste.data(liste.index(i), Qt::ToolTipRole).toString(), notes[i]);
+        EXPECT_EQ(liste.data(liste.index(i), Qt::ToolTipRole).isValid(), !notes[i].isEmpty());
+        EXPECT_EQ(liste.data(liste.index(i), Qt::DisplayRole).toString(), montrees(liste)[i]);
+    }
+}
+
 TEST(DeplacerElement, ParmiLesEntreesAffichees)
 {
     // The entry at each shown position moves; the reselection counts shown
@@ -356,15 +466,15 @@ TEST(DeplacerAffichees, CommeNDeplacementsUnParUn)
 
         for (const auto& [x, y] : {std::pair{&unParUn.dispo, &enBloc.dispo}, std::pair{&unParUn.util, &enBloc.util}}) {
             EXPECT_EQ(textes(*y), textes(*x));
-            EXPECT_EQ(tags(*y), tags(*x));
+            EXPECT_EQ(elements(*y), elements(*x));
             EXPECT_EQ(montrees(*y), montrees(*x));
             EXPECT_EQ(selectionnee(*y), selectionnee(*x));
         }
         EXPECT_EQ(a[1].bStationModifiee, n > 0);
         EXPECT_EQ(a[0].bStationModifiee, n > 0);
-        const TDifference d0 = a[0].difference(), d1 = a[1].difference();
-        EXPECT_EQ(d1[TCategorie::Article].retraits, d0[TCategorie::Article].retraits);
-        EXPECT_EQ(d1[TCategorie::Article].ajouts, d0[TCategorie::Article].ajouts);
+        const TVoulu v0 = a[0].intentions(1)(1, TCategorie::Article), v1 = a[1].intentions(1)(1, TCategorie::Article);
+        EXPECT_EQ(v1.nonUtilises, v0.nonUtilises);
+        EXPECT_EQ(v1.utilises, v0.utilises);
         EXPECT_LE(source.vus.size(), 1);
         EXPECT_LE(cible.vus.size(), 1);
         if (n > 0) {
@@ -382,7 +492,7 @@ QString photo(const TListe& liste)
 {
     QStringList entrees;
     for (int i = 0; i < liste.taille(); ++i)
-        entrees << QStringLiteral("%1#%2").arg(liste.entree(i).texte).arg(liste.entree(i).tag);
+        entrees << QStringLiteral("%1#%2").arg(liste.entree(i).texte).arg(liste.entree(i).element);
     return entrees.join(',') + " | " + montrees(liste).join(',') + " | " + selectionnee(liste);
 }
 
@@ -450,6 +560,30 @@ TEST(Annulation, RemetChaqueEntreeASaPlace)
 // Moves both ways, single and in bulk, under finds: undone one by one back to
 // the start, each undo gives the lists as they were before its move, with its
 // entry selected in its source; redone, each as they were after it.
+// The entry a move took, selected since in its new list, goes back: that list
+// selects its new last entry, as when entries leave a list's end, and the
+// source selects the entry again; with another entry selected there, that one
+// stays selected.
+TEST(Annulation, LaSelectionDansLaListeDArrivee)
+{
+    for (const bool deplaceeChoisie : {true, false}) {
+        SCOPED_TRACE(deplaceeChoisie ? "l'entrée déplacée choisie" : "une autre choisie");
+        TAffectation a;
+        TCategorieDonnees& cat = a.categorie(TCategorie::Secteur);
+        remplir(cat.dispo, {"A", "B", "C"});
+        remplir(cat.util, {"U", "V"});
+        cat.dispo.selectionner(1);
+        a.DeplacerElement(cat.dispo, cat.util);  // B to the end of "Utilisé"
+        ASSERT_EQ(textes(cat.util), (QStringList{"U", "V", "B"}));
+        cat.util.selectionner(deplaceeChoisie ? 2 : 0);
+        cat.dispo.selectionner(0);
+        a.annulations.undo();
+        EXPECT_EQ(textes(cat.dispo), (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(selectionnee(cat.dispo), QStringLiteral("B"));
+        EXPECT_EQ(selectionnee(cat.util), deplaceeChoisie ? QStringLiteral("V") : QStringLiteral("U"));
+    }
+}
+
 TEST(Annulation, PlusieursNiveaux)
 {
     TAffectation a;
@@ -496,23 +630,70 @@ TEST(Annulation, PlusieursNiveaux)
     EXPECT_FALSE(a.annulations.canRedo());
 }
 
-TEST(Difference, DetailParPage)
+TEST(Intentions, DetailParPage)
 {
-    const auto changements = [](int ajouts, int retraits) {
-        return TChangements{QList<qint64>(retraits, 1), QList<qint64>(ajouts, 2)};
+    const auto voulu = [](int ajouts, int retraits) {
+        return TVoulu{QList<qint64>(ajouts, 2), QList<qint64>(retraits, 1), TEtendue::Nommes};
     };
     const struct {
-        TChangements secteur, groupe, article, filtre;
+        TVoulu secteur, groupe, article, filtre;
         const char* detail;
     } cas[] = {
-        {changements(2, 1), {}, {}, {}, "Secteur : 2 ajouts, 1 retrait"},
-        {{}, {}, changements(0, 3), changements(1, 0), "Article : 0 ajout, 3 retraits\nFiltre : 1 ajout, 0 retrait"},
-        {changements(1, 1), changements(100000, 2), {}, {}, "Secteur : 1 ajout, 1 retrait\nGroupe : 100000 ajouts, 2 retraits"},
+        {voulu(2, 1), {}, {}, {}, "Secteur : 2 ajouts, 1 retrait"},
+        {{}, {}, voulu(0, 3), voulu(1, 0), "Article : 3 retraits\nFiltre : 1 ajout"},
+        {voulu(1, 1), voulu(100000, 2), {}, {}, "Secteur : 1 ajout, 1 retrait\nGroupe : 100000 ajouts, 2 retraits"},
         {{}, {}, {}, {}, "Aucun changement à enregistrer."},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.detail);
-        const TDifference difference{{c.secteur, c.groupe, c.article, c.filtre}};
-        EXPECT_EQ(detailChangements(difference), QString::fromUtf8(c.detail));
+        TIntentions intentions;
+        intentions(10, TCategorie::Secteur) = c.secteur;
+        intentions(10, TCategorie::Groupe) = c.groupe;
+        intentions(10, TCategorie::Article) = c.article;
+        intentions(10, TCategorie::Filtre) = c.filtre;
+        EXPECT_EQ(detailChangements(intentions), QString::fromUtf8(c.detail));
     }
+}
+
+// What the database had already made of the moves announced: each item to
+// add that the write did not add, each item to take away that it did not take
+// away, and among those the ones still held for good.
+TEST(Intentions, DejaFaits)
+{
+    TIntentions annonce;
+    annonce(10, TCategorie::Article) = {{1, 2, 3}, {4, 5, 6}, TEtendue::Nommes};
+    annonce(20, TCategorie::Secteur) = {{7}, {}, TEtendue::Nommes};
+    annonce(30, TCategorie::Filtre) = {{8}, {}, TEtendue::Nommes};
+    TBilan bilan;
+    bilan(10, TCategorie::Article) = {{1, 3, 9}, {4}, {6}};
+    bilan(20, TCategorie::Secteur) = {{7}, {}, {}};
+    bilan.disparues << 30;
+
+    const QList<TDejaFait> faits = dejaFaits(annonce, bilan);
+    ASSERT_EQ(faits.size(), 1);
+    EXPECT_EQ(faits[0].idPDAC, 10);
+    EXPECT_EQ(faits[0].categorie, TCategorie::Article);
+    EXPECT_EQ(faits[0].presents, QList<qint64>{2});
+    EXPECT_EQ(faits[0].absents, QList<qint64>{5});
+    EXPECT_EQ(faits[0].gardes, QList<qint64>{6});
+    EXPECT_EQ(nombreDejaFaits(faits), 3);
+    EXPECT_EQ(compteDejaFaits(faits), QStringLiteral("1 déjà présent, 1 déjà retiré, 1 gardé"));
+    EXPECT_EQ(lignesDejaFaits(faits, [](const TDejaFait&, qint64 cle) { return QString::number(cle); }),
+              (QStringList{"2 : déjà utilisé.", "5 : déjà plus utilisé.",
+                           "6 : reste utilisé, fixé pour cette configuration par le système central."}));
+}
+
+// One wording for every count: singular and plural, zero counts left out.
+TEST(Intentions, UneSeuleVoix)
+{
+    const struct {
+        qsizetype ajouts, retraits;
+        const char* texte;
+    } cas[] = {
+        {1, 0, "1 ajout"}, {0, 1, "1 retrait"}, {2, 3, "2 ajouts, 3 retraits"}, {0, 0, "aucun changement"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(compteChangements(c.ajouts, c.retraits), QString::fromUtf8(c.texte));
+    EXPECT_EQ(nombreConfigurations(1), QStringLiteral("1 configuration"));
+    EXPECT_EQ(nombreConfigurations(6), QStringLiteral("6 configurations"));
 }

@@ -68,7 +68,8 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
         {"Tab", {"Disponible (Secteur)", "table with 3 rows 1 column", "Boulangerie."}},
         {"End", {"Épicerie."}},
         {"Return", {"Crèmerie."}},
-        {"ctrl+f", {"Rechercher dans Disponible (Secteur) text."}},
+        // The find, with the count of what it shows.
+        {"ctrl+f", {"Rechercher dans Disponible (Secteur) text.", "2 sur 2."}},
         {"b", {"Boulangerie."}},
         {"Escape", {"Boulangerie."}},
         {"shift+Tab", {"Secteur page tab list."}},
@@ -77,13 +78,75 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
         // What a "Oui" writes, spoken with the question.
         {"Return",
          {"alert Confirmer.",
-          "Etes-vous sûr(e) de vouloir valider cette configuration ? Secteur : 1 ajout, 0 retrait.",
+          "Etes-vous sûr(e) de vouloir valider cette configuration ? Secteur : 1 ajout.",
           "Oui push button."}},
         {"n", {"Configuration.", "Valider push button."}},
     };
     ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
     // "Non": nothing was written.
     EXPECT_TRUE(serveur::details(10).isEmpty());
+}
+
+// A list with a find open is heard with the count of what it shows, also
+// when the find shows nothing. The copy dialog: Return in its find goes to
+// the lines, each heard as a check box, checked or not, and Space is heard;
+// Return then presses Copier.
+TEST(Orca, LaRechercheEtLeDialogueDeCopie)
+{
+    serveur::vider();
+    serveur::executer({
+        "INSERT INTO STATION VALUES (1, 'Caisse Nord')",
+        "INSERT INTO STATION VALUES (2, 'Accueil')",
+        "INSERT INTO STATION VALUES (3, 'Gare')",
+        "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
+        "INSERT INTO PDA_CONFIGURATION VALUES (201, 2)",
+        "INSERT INTO PDA_CONFIGURATION VALUES (202, 2)",
+        "INSERT INTO PDA_CONFIGURATION VALUES (30, 3)",
+        "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'Crèmerie')",
+        "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'Épicerie')",
+        "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'Boulangerie')",
+        "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
+    });
+    soutien::Orca orca(QProcessEnvironment::systemEnvironment());
+    ProgrammeReel reel;
+    demarrerSousOrca(reel);
+    const auto ligne = [](int configuration, const char* etat) {
+        return QStringLiteral("Accueil (configuration %1) check box %2.").arg(configuration).arg(QLatin1String(etat));
+    };
+    const QList<Pas> chemin{
+        {nullptr, {"Configuration.", "Quitter push button."}},
+        {"Tab", {"Valider push button."}},
+        {"Tab", {"Stations.", "table with 4 rows 1 column", "Caisse Nord."}},
+        {"Tab", {"Secteur page tab list."}},
+        {"Tab", {"Disponible (Secteur)", "table with 2 rows 1 column", "Boulangerie."}},
+        {"ctrl+f", {"Rechercher dans Disponible (Secteur) text.", "2 sur 2."}},
+        {"b", {"Boulangerie."}},
+        // Out of the list and back in, the find still open.
+        {"shift+Tab", {}},
+        {"shift+Tab", {"Secteur page tab list."}},
+        {"Tab", {"Disponible (Secteur), 1 sur 2.", "table with 1 row 1 column", "Boulangerie."}},
+        {"ctrl+f", {"Rechercher dans Disponible (Secteur) text.", "1 sur 2."}},
+        {"z", {"Disponible (Secteur), 0 sur 2."}},
+        {"Escape", {}},
+        {"shift+Tab", {"Secteur page tab list."}},
+        {"shift+Tab", {"Stations.", "table with 4 rows 1 column", "Caisse Nord."}},
+        {"Menu", {"Copier cette configuration vers…"}},
+        {"Return",
+         {"Copier la configuration dialog Copier la configuration 10 de la station « Caisse Nord » vers : "
+          "Configurations cochées : 0.",
+          "Rechercher : text."}},
+        {"a", {}},
+        {"Return", {"Configurations cibles.", "table with 3 rows 1 column", ligne(201, "not checked")}},
+        {"Down", {ligne(202, "not checked")}},
+        {"space", {"checked"}},
+        {"Up", {ligne(201, "not checked")}},
+        {"Down", {ligne(202, "checked")}},
+        {"Return", {"alert Confirmer.", "Oui push button."}},
+        {"o", {"Configuration."}},
+    };
+    ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
+    EXPECT_EQ(serveur::details(202), QList<qint64>{1});
+    EXPECT_TRUE(serveur::details(201).isEmpty());
 }
 
 // The configurations of an item, from its list by Ctrl+U: the dialog, its
@@ -108,25 +171,24 @@ TEST(Orca, LeDialogueDesConfigurations)
     // Each move in a dialog is heard with the dialog around it: the entry the
     // reader was on is gone, and Orca then speaks the context of a dialog from
     // its top, the count of those using the item included.
-    const QString dialogue =
-        QStringLiteral("Configurations de « Crèmerie » (Secteur) dialog Utilisé par %1 configurations sur 3");
+    const QString dialogue = QStringLiteral("Configurations de « Crèmerie » (Secteur) dialog Utilisé par %1 sur 3");
     const QString refus = QStringLiteral(
-        "« Accueil (configuration 21) » reste dans « Utilisent » : cette configuration tient « Crèmerie » par une "
-        "ligne de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime.");
+        "« Accueil (configuration 21) » reste dans « Utilisent » : « Crèmerie » y est fixé par le système central, le "
+        "programme ne peut pas l'en retirer.");
     const QList<Pas> chemin{
         {nullptr, {"Configuration.", "Quitter push button."}},
         {"Tab", {"Valider push button."}},
         {"Tab", {"Stations.", "table with 3 rows 1 column", "Caisse Nord."}},
         {"Tab", {"Secteur page tab list."}},
         {"Tab", {"Disponible (Secteur)", "table with 1 row 1 column", "Crèmerie."}},
-        {"ctrl+u", {dialogue.arg(1) + '.', "N'utilisent pas (Crèmerie)", "table with 2 rows 1 column", "Caisse Nord."}},
-        {"Return", {dialogue.arg(2), "N'utilisent pas (Crèmerie)", "table with 1 row 1 column", "Accueil (configuration 20)"}},
+        {"ctrl+u", {dialogue.arg(QStringLiteral("1 configuration")) + '.', "N'utilisent pas (Crèmerie)", "table with 2 rows 1 column", "Caisse Nord."}},
+        {"Return", {dialogue.arg(QStringLiteral("2 configurations")), "N'utilisent pas (Crèmerie)", "table with 1 row 1 column", "Accueil (configuration 20)"}},
         {"Tab", {"Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
         {"ctrl+Left", {"alert Erreur.", refus, "OK push button."}},
-        {"Return", {dialogue.arg(2) + '.', "Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
+        {"Return", {dialogue.arg(QStringLiteral("2 configurations")) + '.', "Utilisent (Crèmerie)", "table with 2 rows 1 column", "Accueil (configuration 21)"}},
         {"Tab", {"Valider push button."}},
         {"Return",
-         {"alert Confirmer.", "Configurations de « Crèmerie » (Secteur) : 1 ajouts, 0 suppressions.",
+         {"alert Confirmer.", "Configurations de « Crèmerie » (Secteur) : 1 ajout.",
           "Oui push button."}},
         // Written; Caisse Nord, on display, shown again: Crèmerie has left its "Disponible".
         {"o", {"Configuration.", "Disponible (Secteur)", "table with 0 rows 1 column."}},

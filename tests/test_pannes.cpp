@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // Configurations saved by the tests, all alike at first: one is enough for
 // most tests; the server kills take one save in flight on each.
 constexpr qint64 premiereConfiguration = 10;
-constexpr int nombreConfigurations = 10;
+constexpr int configurationsEnregistrees = 10;
 constexpr qint64 configuration = premiereConfiguration;
 constexpr qint64 autreConfiguration = 99;  // for the third client's rows
 
@@ -102,7 +102,7 @@ void creerCatalogue()
         "INSERT INTO STATION VALUES (2, 'Sud')",
         QStringLiteral("INSERT INTO PDA_CONFIGURATION VALUES (%1, 2)").arg(autreConfiguration),
     };
-    for (int k = 0; k < nombreConfigurations; ++k)
+    for (int k = 0; k < configurationsEnregistrees; ++k)
         sql << QStringLiteral("INSERT INTO PDA_CONFIGURATION VALUES (%1, 1)").arg(premiereConfiguration + k);
     for (int code = 0; code < 4; ++code) {
         const TDefinitionCategorie& def = definition(code);
@@ -409,7 +409,7 @@ TEST_F(Pannes, ServeurTueEnPleinEnregistrementToutOuRien)
             qint64 cleTenue = 0;
             // The first save gives up its wait after 10 s: the others join within 5 s.
             const auto depart = Horloge::now();
-            while (!restants.empty() && lot.size() < nombreConfigurations && Horloge::now() - depart < 5s) {
+            while (!restants.empty() && lot.size() < configurationsEnregistrees && Horloge::now() - depart < 5s) {
                 const qint64 idPDAC = premiereConfiguration + qint64(lot.size());
                 const size_t s = restants.front();
                 restants.pop_front();
@@ -532,9 +532,9 @@ TEST_F(Pannes, SignalJusteAvantLaValidation)
 }
 
 // Two workstations load the same configuration and save one after the other.
-// The second writes only its own difference with what it loaded: it neither
-// undoes nor repeats the first one's changes, except an item both added,
-// which then has two detail rows until it is removed.
+// The second writes only its own moves, against what the first committed: it
+// neither undoes nor repeats the first one's changes, and it is told the
+// moves the first had already made.
 TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
 {
     Poste a;
@@ -557,8 +557,9 @@ TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
         deplacer(*poste, true, 100 + propre);
         deplacer(*poste, false, propre);
     }
-    a.pda.EnregistrerConfiguration(false);
-    b.pda.EnregistrerConfiguration(false);
+    const TIntentions moves = b.pda.intentionsEnregistrement();
+    a.enregistrer(false);
+    const TBilan bilan = b.enregistrer(false);
     EXPECT_TRUE(a.messages.isEmpty() && b.messages.isEmpty()) << (a.messages + b.messages).join('\n').toStdString();
 
     const auto lignes = [](int i) {
@@ -568,29 +569,31 @@ TEST_F(Pannes, DeuxPostesEnregistrentLUnApresLAutre)
                                     .arg(cle(1, i)))
             .value(0);
     };
-    const std::pair<int, qint64> attendu[] = {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {101, 2}, {102, 1}, {103, 1}, {104, 0}};
+    const std::pair<int, qint64> attendu[] = {{1, 0}, {2, 0}, {3, 0}, {4, 1}, {101, 1}, {102, 1}, {103, 1}, {104, 0}};
     for (auto [i, n] : attendu)
         EXPECT_EQ(lignes(i), n) << libelle(1, i).toStdString();
-    EXPECT_EQ(details().size(), detailsAttendus(true).size() + 4 - 3);
+    EXPECT_EQ(details().size(), detailsAttendus(true).size());
 
-    // The item with two rows is listed once, and one removal deletes both.
+    // b added 103 and removed 3; 101 and 1 were done already.
+    EXPECT_EQ(bilan.fait(configuration, TCategorie::Groupe).ajoutes, QList<qint64>{cle(1, 103)});
+    EXPECT_EQ(bilan.fait(configuration, TCategorie::Groupe).retires, QList<qint64>{cle(1, 3)});
+    const QList<TDejaFait> deja = dejaFaits(moves, bilan);
+    ASSERT_EQ(deja.size(), 1);
+    EXPECT_EQ(deja[0].presents, QList<qint64>{cle(1, 101)});
+    EXPECT_EQ(deja[0].absents, QList<qint64>{cle(1, 1)});
+
     QStringList utilises;
     for (int i = 4; i <= 100; ++i)
         utilises << libelle(1, i);
     utilises << libelle(1, 101) << libelle(1, 102) << libelle(1, 103);
     EXPECT_EQ(textes(b.cat(TCategorie::Groupe).util), utilises);
-    deplacer(b, false, 101);
-    b.pda.EnregistrerConfiguration(false);
-    EXPECT_EQ(lignes(101), 0);
-    EXPECT_FALSE(textes(b.cat(TCategorie::Groupe).util).contains(libelle(1, 101)));
-    EXPECT_TRUE(b.messages.isEmpty());
 }
 
 // A third client holds an uncommitted change on a row the save deletes: the
 // save waits for it (the window is frozen meanwhile), then goes on when the
 // change is rolled back, fails with the server's message when it is
 // committed or still held after 10 s; a failed save leaves nothing and the
-// lists show the database again. Loads never wait.
+// operator's moves stay. Loads never wait.
 TEST_F(Pannes, VerrouDUnTiers)
 {
     enum class Tiers { Annule, Valide, Garde };
@@ -634,7 +637,7 @@ TEST_F(Pannes, VerrouDUnTiers)
                 tiers.transaction.valider();
         });
         const auto debut = Horloge::now();
-        a.pda.EnregistrerConfiguration(false);
+        a.enregistrer(false);
         const double bloque = std::chrono::duration<double>(Horloge::now() - debut).count();
         fin.join();
         if (c.tiers == Tiers::Garde)
@@ -642,7 +645,7 @@ TEST_F(Pannes, VerrouDUnTiers)
 
         EXPECT_GE(bloque, c.minimum);
         EXPECT_LT(bloque, c.maximum);
-        EXPECT_FALSE(a.pda.donnees.bStationModifiee);
+        EXPECT_EQ(a.pda.donnees.bStationModifiee, c.code != 0);
         QList<qint64> attendu = detailsAttendus(true);
         if (c.code) {
             ASSERT_EQ(a.messages.size(), 1);
@@ -655,7 +658,7 @@ TEST_F(Pannes, VerrouDUnTiers)
             std::sort(attendu.begin(), attendu.end());
         }
         EXPECT_EQ(details(), attendu);
-        EXPECT_EQ(textes(a.cat(TCategorie::Groupe).util).contains(libelle(1, 1)), c.code != 0);
+        EXPECT_FALSE(textes(a.cat(TCategorie::Groupe).util).contains(libelle(1, 1)));
         std::printf("Verrou d'un tiers %s : enregistrement bloqué %.2f s, %s ; chargement pendant le verrou %.0f ms\n",
                     c.tiers == Tiers::Annule ? "annulé après 1 s"
                     : c.tiers == Tiers::Valide ? "validé après 1 s"
@@ -665,10 +668,10 @@ TEST_F(Pannes, VerrouDUnTiers)
 }
 
 // Two saves of the same configuration at the same time while a third client
-// holds a lock: a (another process) has deleted a row and waits for the third
-// client; b deletes the same row and waits for a. When the third client lets
-// go, a commits whole; b fails with the server's message, keeps nothing and
-// shows a's result.
+// holds a lock: a (another process) has locked the configuration, deleted
+// rows and waits for the third client; b waits for a's lock. When the third
+// client lets go, a commits whole; b then works on what a committed: the
+// moves a made already are told, not written again, and b fails on nothing.
 TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
 {
     const std::vector<Instruction> save = enregistrementEchange();
@@ -679,6 +682,7 @@ TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
     b.afficher(configuration);
     b.deplacer(b.cat(TCategorie::Secteur).dispo, b.cat(TCategorie::Secteur).util, libelle(0, 1));
     b.deplacer(b.cat(TCategorie::Groupe).util, b.cat(TCategorie::Groupe).dispo, libelle(1, 1));
+    const TIntentions moves = b.pda.intentionsEnregistrement();
 
     PosteDistant a;
     Client observateur;
@@ -688,19 +692,20 @@ TEST_F(Pannes, DeuxEnregistrementsSimultanesEtUnVerrouTiers)
         tiers.transaction.annuler();
     });
     const auto debut = Horloge::now();
-    b.pda.EnregistrerConfiguration(false);
+    const TBilan bilan = b.enregistrer(false);
     const double bloque = std::chrono::duration<double>(Horloge::now() - debut).count();
     liberation.join();
 
     EXPECT_TRUE(a.enregistre()) << a.sortie().toStdString();
-    ASSERT_EQ(b.messages.size(), 1);
-    EXPECT_TRUE(b.codes[0].contains(isc_random))
-        << b.messages[0].toStdString();
-    EXPECT_EQ(constater(), Issue::Tout);  // b's insert of Secteur 001 went with its rollback
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join('\n').toStdString();
+    EXPECT_EQ(constater(), Issue::Tout);
+    EXPECT_EQ(bilan.ajoutes() + bilan.retires(), 0);
+    EXPECT_EQ(nombreDejaFaits(dejaFaits(moves, bilan)), 2);
     EXPECT_EQ(b.cat(TCategorie::Secteur).util.taille(), 40);
     EXPECT_EQ(b.cat(TCategorie::Groupe).util.taille(), 100);
     EXPECT_EQ(textes(b.cat(TCategorie::Groupe).util).value(0), libelle(1, 101));
     EXPECT_GE(bloque, 0.9);
-    std::printf("Deux enregistrements simultanés : le second bloqué %.2f s, puis « %s »\n", bloque,
-                qPrintable(b.messages[0]));
+    std::printf("Deux enregistrements simultanés : le second bloqué %.2f s par le premier, puis réussi sur ce que "
+                "le premier a validé\n",
+                bloque);
 }

@@ -1,5 +1,6 @@
 // The password, clear or scrambled, appears in no message and no output of
-// the programs; brouiller-motdepasse keeps it off the terminal.
+// the programs, and in no core file; brouiller-motdepasse keeps it off the
+// terminal and the command line. The link is encrypted as the file asks.
 
 #include "Outils.h"
 
@@ -12,11 +13,13 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -69,10 +72,10 @@ struct Sortie {
     QByteArray erreurs;
 };
 
-Sortie brouillerParTube(const QByteArray& entree)
+Sortie brouillerParTube(const QByteArray& entree, const QStringList& arguments = {})
 {
     QProcess p;
-    p.start(QStringLiteral(BROUILLEUR), {});
+    p.start(QStringLiteral(BROUILLEUR), arguments);
     EXPECT_TRUE(p.waitForStarted());
     p.write(entree);
     p.closeWriteChannel();
@@ -161,7 +164,7 @@ TEST_F(Securite, AucunMessageNeMontreLeMotDePasse)
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_SECURITE CHECK (PCDE_IDDATA <> 1)"});
     TCategorieDonnees& secteur = d.pda.donnees.categorie(TCategorie::Secteur);
     d.pda.donnees.DeplacerElement(secteur.dispo, secteur.util);
-    d.pda.EnregistrerConfiguration(false);
+    d.enregistrer(false);
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_SECURITE"});
     ASSERT_EQ(d.messages.size(), 1);
     EXPECT_TRUE(d.messages[0].contains(QStringLiteral("CK_SECURITE"))) << d.messages[0].toStdString();
@@ -206,6 +209,76 @@ TEST_F(Securite, LeProgrammeNEcritPasLeMotDePasse)
     }
 }
 
+// From the start-up on, the process holds the clear password: no core file
+// holds its memory, and no other process of the user may read it.
+TEST_F(Securite, PasDeVidageMemoireDesLeDemarrage)
+{
+    const struct {
+        const char* nom;
+        QString reglage;
+        bool connecte;
+    } cas[] = {
+        {"connexion réussie", reglage(serveur::motDePasse()), true},
+        {"réglage mal formé", reglage(serveur::motDePasse()).chopped(1), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_EQ(prctl(PR_SET_DUMPABLE, 1), 0);
+        Configuration configuration(serveur::adresse(), c.reglage);
+        Demarrage d;
+        d.connecter(configuration.programData());
+        EXPECT_EQ(d.pda.base.dbZelvor.estOuverte(), c.connecte);
+        EXPECT_EQ(prctl(PR_GET_DUMPABLE), 0);
+    }
+}
+
+// The link is encrypted as Chiffrement asks, or the connection fails with
+// the server's refusal, then what was tried, and nothing else.
+TEST_F(Securite, ChiffrementDuLien)
+{
+    enum { Refuse = -1, EnClair, Chiffre };
+    const struct {
+        const char* serveur;  // WireCrypt of the server
+        const char* reglage;  // Chiffrement of the file; null: no such key
+        int attendu;
+    } cas[] = {
+        {"Disabled", "Requis", Refuse}, {"Disabled", "Actif", EnClair},      {"Disabled", nullptr, EnClair},
+        {"Disabled", "Désactivé", EnClair}, {"Required", "Désactivé", Refuse}, {"Required", "Actif", Chiffre},
+        {"Required", nullptr, Chiffre},     {"Required", "Requis", Chiffre},
+    };
+    std::optional<serveur::Chiffrement> niveau;
+    QString niveauDuServeur;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(testing::Message() << c.serveur << " " << (c.reglage ? c.reglage : "-"));
+        if (niveauDuServeur != QLatin1String(c.serveur)) {
+            niveau.reset();
+            niveau.emplace(QString::fromLatin1(c.serveur));
+            niveauDuServeur = QString::fromLatin1(c.serveur);
+        }
+        QTemporaryDir dossier;
+        const QString cle = c.reglage ? QStringLiteral("Chiffrement=%1\r\n").arg(QString::fromUtf8(c.reglage)) : QString();
+        Demarrage d;
+        d.connecter(serveur::ecrireConfiguration(dossier.path(), serveur::adresse(), serveur::motDePasse(), cle));
+        if (c.attendu == Refuse) {
+            ASSERT_EQ(d.messages.size(), 1);
+            EXPECT_EQ(d.messages[0].toStdString(),
+                      QStringLiteral("Erreur lors de la connexion: Incompatible wire encryption levels requested on "
+                                     "client and server\nFichier de configuration : « %1/Zelvor System/zelvorKT4.conf ». "
+                                     "Base : « %2:KT4_GESTION », utilisateur SYSDBA.")
+                          .arg(dossier.path(), serveur::adresse())
+                          .toStdString());
+            EXPECT_EQ(d.codes[0], QList<qint64>{isc_wirecrypt_incompatible});
+            EXPECT_FALSE(d.pda.base.dbZelvor.estOuverte());
+            continue;
+        }
+        ASSERT_TRUE(d.messages.isEmpty()) << d.messages.join('\n').toStdString();
+        EXPECT_EQ(soutien::entiers(d.pda.base.dbZelvor,
+                                   QStringLiteral("SELECT IIF(RDB$GET_CONTEXT('SYSTEM', 'WIRE_ENCRYPTED') = 'TRUE', 1, 0) "
+                                                  "FROM RDB$DATABASE")),
+                  QList<qint64>{c.attendu});
+    }
+}
+
 TEST(Brouilleur, FormeFigeeParTube)
 {
     const Sortie s = brouillerParTube("Clé-Pompe-7\nligne suivante ignorée\n");
@@ -227,6 +300,42 @@ TEST(Brouilleur, MotDePasseVideRefuse)
     EXPECT_EQ(s.code, 1);
     EXPECT_TRUE(s.sortie.contains("mot de passe vide")) << s.sortie.toStdString();
     EXPECT_TRUE(apres.c_lflag & ECHO);
+}
+
+// --help and --version answer without reading a password; any other
+// argument, which may be the password itself, is refused without being
+// repeated, and nothing is read.
+TEST(Brouilleur, ArgumentsEtOptions)
+{
+    const struct {
+        QStringList arguments;
+        int code;
+        const char* sortie;  // its first line; null: nothing
+    } cas[] = {
+        {{QStringLiteral("--help")}, 0, "Utilisation : brouiller-motdepasse [-h|--help] [-v|--version]"},
+        {{QStringLiteral("-h")}, 0, "Utilisation : brouiller-motdepasse [-h|--help] [-v|--version]"},
+        {{QStringLiteral("--version")}, 0, "brouiller-motdepasse " VERSION_PROGRAMME},
+        {{QStringLiteral("-v")}, 0, "brouiller-motdepasse " VERSION_PROGRAMME},
+        {{QStringLiteral("Secret-7431")}, 1, nullptr},
+        {{QStringLiteral("--mot=Secret-7431")}, 1, nullptr},
+        {{QStringLiteral("--help"), QStringLiteral("Secret-7431")}, 1, nullptr},
+        {{QStringLiteral("--"), QStringLiteral("Secret-7431")}, 1, nullptr},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Sortie s = brouillerParTube("masterkey\n", c.arguments);
+        EXPECT_EQ(s.code, c.code);
+        if (c.sortie) {
+            EXPECT_EQ(s.sortie.split('\n').first(), QByteArray(c.sortie));
+            EXPECT_TRUE(s.erreurs.isEmpty()) << s.erreurs.toStdString();
+        } else {
+            EXPECT_TRUE(s.sortie.isEmpty()) << s.sortie.toStdString();
+            EXPECT_TRUE(s.erreurs.startsWith("brouiller-motdepasse : argument refusé, rien n'est écrit"))
+                << s.erreurs.toStdString();
+            EXPECT_FALSE(s.erreurs.contains("7431")) << s.erreurs.toStdString();
+        }
+        EXPECT_FALSE(s.sortie.contains("03A807EB0B3C0F6012BC16EC1A081E4D2194")) << "mot de passe lu";
+    }
 }
 
 TEST(Brouilleur, PasDEchoAuTerminal)

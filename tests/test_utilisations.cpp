@@ -3,7 +3,9 @@
 
 #include "Outils.h"
 
-#include "db/Utilisations.h"
+#include "db/Ecrivain.h"
+#include "db/Lecteur.h"
+#include "model/ConfigurationsElement.h"
 
 namespace {
 
@@ -35,8 +37,9 @@ protected:
         poste.pda.ChargerStations();
         element.categorie = TCategorie::Article;
         element.cle = 1;
-        utilisations.lire(element);
-        element.remplir();
+        TLecteur::TElementLu lu = TLecteur(poste.pda.base).element(element.categorie, element.cle);
+        element.libelle = lu.libelle;
+        element.remplirConfigurations(lu.configurations);
     }
 
     // Selects the entry of that name and moves it.
@@ -47,8 +50,7 @@ protected:
     }
 
     Poste poste;
-    TUtilisations utilisations{poste.pda};
-    TUtilisationsElement element;
+    TConfigurationsElement element;
 };
 
 }  // namespace
@@ -57,7 +59,7 @@ TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
 {
     EXPECT_EQ(element.libelle, QStringLiteral("Pain"));
     QList<qint64> ordre;
-    for (const TEnr_Data& c : element.configurations)
+    for (const TEnr_Data& c : element.elements)
         ordre << c.IDPDAC;
     QList<qint64> stations;
     for (const TEnr_Data& s : poste.pda.donnees.lstStation)
@@ -66,7 +68,7 @@ TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
 
     // The lowest key of each configuration's rows for that item, that category.
     QMap<qint64, qint64> details;
-    for (const TEnr_Data& c : element.configurations)
+    for (const TEnr_Data& c : element.elements)
         details.insert(c.IDPDAC, c.idPCDE);
     EXPECT_EQ(details.value(10), 1001);
     EXPECT_EQ(details.value(11), 0);
@@ -74,18 +76,24 @@ TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
     EXPECT_EQ(details.value(30), aucunDetail);
     EXPECT_EQ(details.value(40), aucunDetail);
 
-    QStringList utilisent = textes(element.utilisent);
+    // A row stored with the lowest key of all holds the item for good too.
+    serveur::executer({"INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (-9223372036854775808, 40, 3, 1)"});
+    TConfigurationsElement relu;
+    relu.remplirConfigurations(TLecteur(poste.pda.base).element(TCategorie::Article, 1).configurations);
+    const int ouest = textes(relu.util).indexOf(QStringLiteral("Ouest"));
+    ASSERT_GE(ouest, 0);
+    EXPECT_EQ(relu.elements.at(relu.util.entree(ouest).element).idPCDE, aucunDetail + 1);
+    EXPECT_TRUE(relu.tenu(relu.util.entree(ouest)));
+
+    QStringList utilisent = textes(element.util);
     utilisent.sort();
     EXPECT_EQ(utilisent, (QStringList{"Nord (configuration 10)", "Nord (configuration 11)", "Sud"}));
-    QStringList non = textes(element.nUtilisentPas);
+    QStringList non = textes(element.dispo);
     non.sort();
     EXPECT_EQ(non, (QStringList{"Est", "Ouest"}));
 
-    TUtilisationsElement inconnu;
-    inconnu.categorie = TCategorie::Filtre;
-    inconnu.cle = 1;
     try {
-        utilisations.lire(inconnu);
+        TLecteur(poste.pda.base).element(TCategorie::Filtre, 1);
         ADD_FAILURE() << "lu";
     } catch (const fb::Erreur& e) {
         EXPECT_EQ(e.texte(), QStringLiteral("Filtre 1 n'existe pas."));
@@ -96,50 +104,58 @@ TEST_F(Utilisations, ChaqueConfigurationDansLOrdreDeLaListeDesStations)
 // once; the others move, and the difference is what moved.
 TEST_F(Utilisations, UneConfigurationTenueNeSortPas)
 {
-    EXPECT_FALSE(deplacer(element.utilisent, element.nUtilisentPas, "Nord (configuration 11)"));
+    EXPECT_FALSE(deplacer(element.util, element.dispo, "Nord (configuration 11)"));
     EXPECT_FALSE(element.bModifie);
-    EXPECT_TRUE(textes(element.utilisent).contains("Nord (configuration 11)"));
+    EXPECT_TRUE(textes(element.util).contains("Nord (configuration 11)"));
 
-    EXPECT_TRUE(deplacer(element.nUtilisentPas, element.utilisent, "Est"));
+    EXPECT_TRUE(deplacer(element.dispo, element.util, "Est"));
     EXPECT_TRUE(element.bModifie);
-    EXPECT_EQ(element.DeplacerAffichees(element.utilisent, element.nUtilisentPas), 1);
-    EXPECT_EQ(textes(element.utilisent), QStringList{"Nord (configuration 11)"});
+    EXPECT_EQ(element.DeplacerAffichees(element.util, element.dispo), 1);
+    EXPECT_EQ(textes(element.util), QStringList{"Nord (configuration 11)"});
     // Est, moved in and out again, changes nothing.
-    TChangements d = element.difference();
-    EXPECT_TRUE(d.ajouts.isEmpty());
-    QList<qint64> retraits = d.retraits;
-    std::sort(retraits.begin(), retraits.end());
-    EXPECT_EQ(retraits, (QList<qint64>{10, 20}));
+    const auto configurations = [](const TIntentions& i, bool utilises) {
+        QList<qint64> ids;
+        for (auto c = i.configurations().cbegin(); c != i.configurations().cend(); ++c) {
+            const TVoulu& v = (*c)[std::size_t(TCategorie::Article)];
+            if ((utilises ? v.utilises : v.nonUtilises) == QList<qint64>{1})
+                ids << c.key();
+        }
+        return ids;
+    };
+    EXPECT_EQ(configurations(element.intentions(), true), QList<qint64>{});
+    EXPECT_EQ(configurations(element.intentions(), false), (QList<qint64>{10, 20}));
 
-    EXPECT_EQ(element.DeplacerAffichees(element.nUtilisentPas, element.utilisent), 0);
-    d = element.difference();
-    std::sort(d.ajouts.begin(), d.ajouts.end());
-    EXPECT_EQ(d.ajouts, (QList<qint64>{30, 40}));
-    EXPECT_TRUE(d.retraits.isEmpty());
+    EXPECT_EQ(element.DeplacerAffichees(element.dispo, element.util), 0);
+    EXPECT_EQ(configurations(element.intentions(), true), (QList<qint64>{30, 40}));
+    EXPECT_EQ(configurations(element.intentions(), false), QList<qint64>{});
 }
 
 // Every configuration in one transaction: all are written, or, when one
 // refuses its row, none, and the failure names that one.
 TEST_F(Utilisations, UneTransactionPourToutes)
 {
-    const TChangements changements{{10, 20}, {30, 40}};
+    TIntentions intentions;
+    intentions(10, TCategorie::Article).nonUtilises = {1};
+    intentions(20, TCategorie::Article).nonUtilises = {1};
+    intentions(30, TCategorie::Article).utilises = {1};
+    intentions(40, TCategorie::Article).utilises = {1};
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL ADD CONSTRAINT CK_ESSAI "
                        "CHECK (PCDE_IDPDAC <> 40 OR PCDE_TYPE <> 3)"});
     try {
-        utilisations.ecrire(TCategorie::Article, 1, changements);
+        TEcrivain(poste.pda.base).ecrire(intentions);
         ADD_FAILURE() << "écrit";
-    } catch (const ErreurConfiguration& e) {
+    } catch (const ErreurEcriture& e) {
         EXPECT_EQ(e.idPDAC(), 40);
         EXPECT_TRUE(e.texte().contains(QStringLiteral("CK_ESSAI"))) << e.what();
     }
-    EXPECT_FALSE(poste.pda.TransEcriture.estActive());
+    EXPECT_FALSE(poste.pda.base.TransEcriture.estActive());
     EXPECT_EQ(serveur::details(10), QList<qint64>{3001});
     EXPECT_EQ(serveur::details(20), (QList<qint64>{3001, 3001}));
     EXPECT_EQ(serveur::details(40), QList<qint64>{});
 
     serveur::executer({"ALTER TABLE PDA_CONFIGURATION_DETAIL DROP CONSTRAINT CK_ESSAI"});
     QList<qsizetype> avancement;
-    utilisations.ecrire(TCategorie::Article, 1, changements, [&](qsizetype faits, qsizetype) { avancement << faits; });
+    TEcrivain(poste.pda.base).ecrire(intentions, [&](qsizetype faits, qsizetype) { avancement << faits; });
     EXPECT_EQ(avancement.last(), 4);
     EXPECT_EQ(serveur::details(10), QList<qint64>{});
     EXPECT_EQ(serveur::details(11), QList<qint64>{3001});

@@ -1,6 +1,14 @@
 #include "ui/Controles.h"
 
+#include <QApplication>
 #include <QPainter>
+
+void installerPolice()
+{
+    QFont police(QStringLiteral("Calibri"));
+    police.setPixelSize(12);
+    QApplication::setFont(police);
+}
 
 TImageBouton::TImageBouton(const QString& image, QWidget* parent) : QAbstractButton(parent)
 {

@@ -6,6 +6,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+// The program's one font, Calibri at 12 pixels, set on the application: the
+// window, its dialogs, menus and message boxes all have it.
+void installerPolice();
+
 // A control under the name that tests, benchmarks and screen-reader scripts find it by.
 template <class Controle>
 Controle* nommer(Controle* controle, const char* nom)

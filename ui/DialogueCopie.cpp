@@ -2,11 +2,13 @@
 
 #include "model/Recherche.h"
 #include "ui/Controles.h"
+#include "ui/ListeAccessible.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +19,41 @@
 namespace {
 
 enum Colonne { ColonneStation, ColonneConfiguration };
+
+// The targets, one line per configuration in two columns. A screen reader
+// reads them as the window's lists (ui/ListeAccessible.h), each line one
+// check box named by its station and number, checked or not: of Qt's own
+// tree, Orca 43 hears the cells of a line without its state, and nothing on
+// Space.
+class TListeCibles : public QTreeWidget {
+public:
+    TListeCibles() { accessibilite::exposer(this); }
+
+protected:
+    // QTreeView's own, which would tell the reader of its cells, left out.
+    void currentChanged(const QModelIndex& courant, const QModelIndex& precedent) override
+    {
+        QAbstractItemView::currentChanged(courant, precedent);
+        viewport()->update();
+        accessibilite::signaler(this);
+    }
+    void selectionChanged(const QItemSelection& choisies, const QItemSelection& retirees) override
+    {
+        QAbstractItemView::selectionChanged(choisies, retirees);
+        accessibilite::signaler(this);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTreeWidget::focusInEvent(event);
+        accessibilite::focusRecu(this);
+    }
+    void dataChanged(const QModelIndex& debut, const QModelIndex& fin, const QList<int>& roles) override
+    {
+        QTreeWidget::dataChanged(debut, fin, roles);
+        if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+            accessibilite::cochesChangees(this, debut.row(), fin.row());
+    }
+};
 
 }  // namespace
 
@@ -38,7 +75,7 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     auto* etiquetteRecherche = new QLabel(QStringLiteral("&Rechercher :"));
     etiquetteRecherche->setBuddy(m_recherche);
 
-    m_liste = nommer(new QTreeWidget, "lstCibles");
+    m_liste = nommer(new TListeCibles, "lstCibles");
     m_liste->setHeaderLabels({QStringLiteral("Station"), QStringLiteral("Configuration")});
     m_liste->setRootIsDecorated(false);
     m_liste->setUniformRowHeights(true);
@@ -47,6 +84,8 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     for (const TConfigurationStation& c : autres) {
         auto* e = new QTreeWidgetItem({c.station, QString::number(c.idPDAC)});
         e->setData(ColonneStation, Qt::UserRole, c.idPDAC);
+        e->setData(ColonneStation, Qt::AccessibleTextRole,
+                   QStringLiteral("%1 (configuration %2)").arg(c.station, QString::number(c.idPDAC)));
         e->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         e->setCheckState(ColonneStation, Qt::Unchecked);
         e->setTextAlignment(ColonneConfiguration, Qt::AlignRight | Qt::AlignVCenter);
@@ -76,7 +115,6 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     auto* boutons = new QDialogButtonBox;
     m_copier = nommer(boutons->addButton(QStringLiteral("Co&pier"), QDialogButtonBox::AcceptRole), "btnCopier");
     nommer(boutons->addButton(QStringLiteral("Annuler"), QDialogButtonBox::RejectRole), "btnAnnuler");
-    m_copier->setDefault(true);
 
     auto* ligneRecherche = new QHBoxLayout;
     ligneRecherche->addWidget(etiquetteRecherche);
@@ -94,8 +132,12 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     pile->addWidget(choix);
     pile->addWidget(boutons);
     resize(520, 560);
+    // Once in the dialog: a default set before is lost, and the dialog takes
+    // the first button after the focus, "Tout cocher", for its default.
+    m_copier->setDefault(true);
 
     connect(m_recherche, &QLineEdit::textChanged, this, &TDialogueCopie::filtrer);
+    m_recherche->installEventFilter(this);
     connect(toutCocher, &QPushButton::clicked, this, [this] { cocher(true); });
     connect(toutDecocher, &QPushButton::clicked, this, [this] { cocher(false); });
     connect(m_liste, &QTreeWidget::itemChanged, this, &TDialogueCopie::actualiser);
@@ -103,6 +145,21 @@ TDialogueCopie::TDialogueCopie(const TConfigurationStation& source, const QList<
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     actualiser();
     m_recherche->setFocus();
+}
+
+bool TDialogueCopie::eventFilter(QObject* objet, QEvent* event)
+{
+    // Return in the find goes to the lines it shows, as in the window's lists,
+    // and never presses the default button.
+    if (objet == m_recherche && event->type() == QEvent::KeyPress) {
+        const auto* touche = static_cast<QKeyEvent*>(event);
+        if ((touche->key() == Qt::Key_Return || touche->key() == Qt::Key_Enter) &&
+            (touche->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_liste->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objet, event);
 }
 
 QList<qint64> TDialogueCopie::cibles() const

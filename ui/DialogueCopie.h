@@ -11,7 +11,8 @@ class QRadioButton;
 class QTreeWidget;
 
 // Chooses where a configuration is copied to: every other configuration with
-// a check box, a find field over them, and Remplacer or Ajouter.
+// a check box, a find field over them, and Remplacer or Ajouter. Return in the
+// find goes to the lines; elsewhere it presses Copier once a line is checked.
 class TDialogueCopie : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
     // The checked configurations, in list order.
     QList<qint64> cibles() const;
     TModeDiffusion mode() const;
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
     void filtrer(const QString& texte);

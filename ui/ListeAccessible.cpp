@@ -42,9 +42,18 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name || !isValid())
+        if (!isValid())
             return {};
-        return index().data(Qt::DisplayRole).toString();
+        switch (t) {
+        case QAccessible::Name: {
+            const QVariant nom = index().data(Qt::AccessibleTextRole);
+            return (nom.isValid() ? nom : index().data(Qt::DisplayRole)).toString();
+        }
+        case QAccessible::Description:
+            return index().data(Qt::ToolTipRole).toString();
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
 
@@ -56,7 +65,8 @@ public:
         return {m_vue->viewport()->mapToGlobal(r.topLeft()), r.size()};
     }
 
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    // A check box, as a reader says it: its name, then checked or not checked.
+    QAccessible::Role role() const override { return cochable() ? QAccessible::CheckBox : QAccessible::ListItem; }
 
     QAccessible::State state() const override
     {
@@ -69,6 +79,10 @@ public:
         if (i.flags() & Qt::ItemIsSelectable) {
             etat.selectable = true;
             etat.focusable = true;
+        }
+        if (cochable()) {
+            etat.checkable = true;
+            etat.checked = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         }
         etat.selected = isSelected();
         etat.focused = m_vue->hasFocus() && m_vue->currentIndex() == i;
@@ -97,6 +111,7 @@ public:
 
 private:
     QModelIndex index() const { return m_vue->model()->index(m_ligne, 0, m_vue->rootIndex()); }
+    bool cochable() const { return isValid() && index().flags().testFlag(Qt::ItemIsUserCheckable); }
 
     QPointer<QAbstractItemView> m_vue;
     int m_ligne;
@@ -110,8 +125,21 @@ private:
 // where it reads a table's size and focus in one call.
 class TListeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TListeAccessible(TListeVue* vue) : QAccessibleWidget(vue, QAccessible::Table) {}
+    explicit TListeAccessible(QAbstractItemView* vue) : QAccessibleWidget(vue, QAccessible::Table) {}
     ~TListeAccessible() override { oublier(); }
+
+    // While a find is open, the list's name says what it shows of all its
+    // entries, "Disponible (Secteur), 3 sur 1 204": Orca says a list's name
+    // whenever it enters it, but not its description when the focus goes
+    // straight on to an entry, as it does here.
+    QString text(QAccessible::Text t) const override
+    {
+        const QString texte = QAccessibleWidget::text(t);
+        const auto* liste = qobject_cast<const TListeVue*>(widget());
+        if (t != QAccessible::Name || !liste || liste->compte().isEmpty())
+            return texte;
+        return texte + QStringLiteral(", ") + liste->compte();
+    }
 
     // The entries, then the find field while it is shown: a reader takes a
     // control missing from its parent's children for a dead one, and says nothing.
@@ -126,9 +154,10 @@ public:
     {
         if (enfant && enfant->object() && enfant->object() == champ())
             return rowCount();
-        if (!enfant || enfant->role() != QAccessible::ListItem || enfant->parent() != this || !enfant->isValid())
+        const auto* entree = dynamic_cast<const TEntreeAccessible*>(enfant);
+        if (!entree || entree->parent() != this || !entree->isValid())
             return -1;
-        return static_cast<const TEntreeAccessible*>(enfant)->ligne();
+        return entree->ligne();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -238,9 +267,26 @@ public:
         planifier();
     }
 
+    void cochesChangees(int premiere, int derniere)
+    {
+        QAccessible::State coche;
+        coche.checked = true;
+        for (auto it = m_enfants.cbegin(); it != m_enfants.cend(); ++it) {
+            if (it.key() < premiere || it.key() > derniere)
+                continue;
+            QAccessibleStateChangeEvent event(vue(), coche);
+            event.setChild(it.key());
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+
 private:
-    TListeVue* vue() const { return static_cast<TListeVue*>(widget()); }
-    QLineEdit* champ() const { return vue()->champRecherche()->isHidden() ? nullptr : vue()->champRecherche(); }
+    QAbstractItemView* vue() const { return static_cast<QAbstractItemView*>(widget()); }
+    QLineEdit* champ() const
+    {
+        const auto* liste = qobject_cast<const TListeVue*>(widget());
+        return liste && !liste->champRecherche()->isHidden() ? liste->champRecherche() : nullptr;
+    }
 
     QAccessibleInterface* entree(int ligne) const
     {
@@ -324,6 +370,9 @@ private:
     bool m_planifie = false;
 };
 
+// Marks the views of rows other than TListeVue that answer as lists.
+constexpr char proprieteLignes[] = "accessibilite_lignes";
+
 QAccessibleInterface* fabrique(const QString& classe, QObject* objet)
 {
     // Qt gives a plain frame the role of a window's frame, and Orca takes the
@@ -331,8 +380,10 @@ QAccessibleInterface* fabrique(const QString& classe, QObject* objet)
     // nothing: a panel is a pane.
     if (auto* cadre = qobject_cast<QFrame*>(objet); cadre && classe == QLatin1String("QFrame"))
         return new QAccessibleWidget(cadre, QAccessible::Pane);
-    auto* vue = qobject_cast<TListeVue*>(objet);
-    return vue && classe == QLatin1String("TListeVue") ? new TListeAccessible(vue) : nullptr;
+    auto* vue = qobject_cast<QAbstractItemView*>(objet);
+    if (!vue || classe != QLatin1String(vue->metaObject()->className()))
+        return nullptr;
+    return qobject_cast<TListeVue*>(vue) || vue->property(proprieteLignes).toBool() ? new TListeAccessible(vue) : nullptr;
 }
 
 TListeAccessible* liste(QAbstractItemView* vue)
@@ -346,12 +397,15 @@ TListeAccessible* liste(QAbstractItemView* vue)
 
 namespace accessibilite {
 
-void installer()
+void installer() { QAccessible::installFactory(fabrique); }
+
+void exposer(QAbstractItemView* vue)
 {
-    [[maybe_unused]] static const bool installee = [] {
-        QAccessible::installFactory(fabrique);
-        return true;
-    }();
+    vue->setProperty(proprieteLignes, true);
+    // The one Qt made for it while it was built (a QTreeWidget sets its model then) is dropped.
+    QAccessibleInterface* deja = QAccessible::queryAccessibleInterface(vue);
+    if (deja && !dynamic_cast<TListeAccessible*>(deja))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(deja));
 }
 
 void signaler(QAbstractItemView* vue)
@@ -364,6 +418,12 @@ void focusRecu(QAbstractItemView* vue)
 {
     if (TListeAccessible* l = liste(vue))
         l->focusRecu();
+}
+
+void cochesChangees(QAbstractItemView* vue, int premiere, int derniere)
+{
+    if (TListeAccessible* l = liste(vue))
+        l->cochesChangees(premiere, derniere);
 }
 
 }  // namespace accessibilite

@@ -5,16 +5,39 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 
-TListeVue::TListeVue(TListe& liste, QWidget* parent)
-    : QAbstractItemView(parent), m_champ(new QLineEdit(this))
+namespace {
+
+// Left and right of the find's count.
+constexpr int margeCompte = 4;
+
+// An entry's note is marked in the corner, as a spreadsheet marks a cell that
+// has a comment; the note itself is the entry's tooltip.
+void marquerNote(QPainter& peintre, const QStyleOptionViewItem& option)
 {
-    accessibilite::installer();
+    const int cote = std::max(4, option.rect.height() / 3);
+    const int droite = option.rect.right() + 1;
+    const QPoint coin[] = {{droite - cote, option.rect.top()}, {droite, option.rect.top()},
+                           {droite, option.rect.top() + cote}};
+    peintre.save();
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    peintre.drawPolygon(coin, 3);
+    peintre.restore();
+}
+
+}  // namespace
+
+TListeVue::TListeVue(TListe& liste, QWidget* parent)
+    : QAbstractItemView(parent), m_liste(liste), m_champ(new QLineEdit(this))
+{
     setModel(&liste);
     setSelectionModel(liste.selection());
     setEditTriggers(NoEditTriggers);
@@ -27,9 +50,35 @@ TListeVue::TListeVue(TListe& liste, QWidget* parent)
 
     // Made with the list, so that while shown it comes right after it in the keyboard order.
     m_champ->hide();
+    m_champ->setPlaceholderText(QStringLiteral("Rechercher"));
+    m_champ->setClearButtonEnabled(true);
     m_champ->installEventFilter(this);
     connect(m_champ, &QLineEdit::textChanged, &liste, &TListe::rechercher);
     connect(&liste, &TListe::rechercheFermee, this, &TListeVue::fermerRecherche);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&liste, signal, this, &TListeVue::compter);
+    connect(&liste, &QAbstractItemModel::modelReset, this, &TListeVue::compter);
+}
+
+QString TListeVue::compte() const
+{
+    if (m_champ->isHidden())
+        return {};
+    // French figures: 1 204, with a narrow no-break space.
+    const QLocale francais(QLocale::French, QLocale::France);
+    return QStringLiteral("%1 sur %2").arg(francais.toString(m_liste.affichees()), francais.toString(m_liste.taille()));
+}
+
+void TListeVue::compter()
+{
+    const QString texte = compte();
+    if (texte == m_compte)
+        return;
+    m_compte = texte;
+    // A reader hears it with its find field, and with the list's name (ui/ListeAccessible.cpp).
+    m_champ->setAccessibleDescription(texte);
+    if (m_champ->isVisible())
+        placerChamp();
 }
 
 QRect TListeVue::visualRect(const QModelIndex& index) const
@@ -178,6 +227,8 @@ void TListeVue::paintEvent(QPaintEvent* event)
             if (focus && index == courant)
                 option.state |= QStyle::State_HasFocus;
             itemDelegateForIndex(index)->paint(&peintre, option, index);
+            if (!index.data(Qt::ToolTipRole).toString().isEmpty())
+                marquerNote(peintre, option);
             peinte = ligne;
         }
     }
@@ -299,6 +350,11 @@ void TListeVue::focusOutEvent(QFocusEvent* event)
 bool TListeVue::event(QEvent* event)
 {
     const bool traite = QAbstractItemView::event(event);
+    if (event->type() == QEvent::Paint && m_champ->isVisible()) {
+        QPainter peintre(this);
+        style()->drawItemText(&peintre, m_zoneCompte, Qt::AlignCenter, palette(), isEnabled(), m_compte,
+                              QPalette::WindowText);
+    }
     // Which list has the keyboard shows on its frame, in the highlight colour
     // of a field that has it: the selection looks the same in every list.
     if (event->type() == QEvent::Paint && hasFocus() && frameWidth() > 0) {
@@ -411,8 +467,9 @@ void TListeVue::ouvrirRecherche()
         m_champ->setAccessibleName(QStringLiteral("Rechercher dans %1").arg(accessibleName()));
         // The rows end above the field: none is hidden under it.
         setViewportMargins(0, 0, 0, m_champ->sizeHint().height());
-        placerChamp();
         m_champ->show();
+        compter();
+        placerChamp();
     }
     // Not a shortcut focus, whose select-all would reach a reader before the focus
     // and have it skip the field: the text is selected once it has the focus.
@@ -429,6 +486,7 @@ void TListeVue::fermerRecherche()
     m_champ->hide();
     setViewportMargins(0, 0, 0, 0);
     m_champ->clear();
+    compter();
 }
 
 void TListeVue::resizeEvent(QResizeEvent* event)
@@ -440,7 +498,16 @@ void TListeVue::resizeEvent(QResizeEvent* event)
 
 void TListeVue::placerChamp()
 {
+    // Under the rows, as wide as they are (the scroll bar goes down to the
+    // frame): the field, then its count. Also called when the scroll bar
+    // comes or goes, which resizes the rows' area.
     const QRect interieur = contentsRect();
+    const int fin = viewport()->geometry().right() + 1;
     const int hauteur = m_champ->sizeHint().height();
-    m_champ->setGeometry(interieur.left(), interieur.bottom() + 1 - hauteur, interieur.width(), hauteur);
+    const int largeurCompte = fontMetrics().horizontalAdvance(m_compte) + 2 * margeCompte;
+    const int haut = interieur.bottom() + 1 - hauteur;
+    m_champ->setGeometry(interieur.left(), haut, fin - largeurCompte - interieur.left(), hauteur);
+    update(m_zoneCompte);
+    m_zoneCompte = QRect(fin - largeurCompte, haut, largeurCompte, hauteur);
+    update(m_zoneCompte);
 }

@@ -12,7 +12,8 @@ class TListe;
 // keeps the selected entry; clicks and double-clicks of the primary button are
 // reported wherever they land, a double-click as one click then a double-click,
 // and so are the keys that act on the list. Ctrl+F opens a find field over
-// the list's bottom edge, inside its frame.
+// the list's bottom edge, inside its frame, with the count of the entries it
+// shows. An entry with a note has a mark in its top right-hand corner.
 class TListeVue : public QAbstractItemView {
     Q_OBJECT
 public:
@@ -28,6 +29,8 @@ public:
     // Hides it and shows every entry again; the list keeps the focus it had.
     void fermerRecherche();
     QLineEdit* champRecherche() const { return m_champ; }
+    // What the open find shows: "3 sur 1 204"; empty while it is closed.
+    QString compte() const;
 
 signals:
     void clic();
@@ -69,8 +72,13 @@ private:
     // Rows inserted (nombre > 0) or removed (nombre < 0) at debut.
     void lignesDeplacees(int debut, int nombre);
     void placerChamp();
+    void compter();
 
+    TListe& m_liste;
     QLineEdit* m_champ;
+    // The count drawn at the right of the field, and where.
+    QString m_compte;
+    QRect m_zoneCompte;
     int m_hauteur = 1;
     bool m_pressionPrincipale = false;
 };

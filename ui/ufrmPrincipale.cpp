@@ -1,14 +1,14 @@
 #include "ui/ufrmPrincipale.h"
 
 #include "db/Diffusion.h"
-#include "db/Utilisations.h"
+#include "db/Lecteur.h"
 #include "demarrage/Demarrage.h"
 #include "demarrage/Signaux.h"
 #include "model/Deplacement.h"
 #include "ui/Controles.h"
-#include "ui/Deplacements.h"
+#include "ui/PaireVues.h"
 #include "ui/DialogueCopie.h"
-#include "ui/DialogueUtilisations.h"
+#include "ui/DialogueConfigurationsElement.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeAccessible.h"
 #include "ui/ListeVue.h"
@@ -34,6 +34,8 @@ namespace {
 const QString questionStation = QStringLiteral("La configuration a été modifiée, voulez-vous l'enregistrer ?");
 const QString questionValider = QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?");
 const QString questionQuitter = QStringLiteral("Voulez-vous enregistrer la configuration de la station ?");
+const QString questionEchec =
+    QStringLiteral("L'enregistrement a échoué. Quitter quand même ? Les déplacements non enregistrés seront perdus.");
 
 // Saves of more changes than this show their progress, and copies to more targets than this.
 constexpr qsizetype seuilEnregistrement = 1000;
@@ -72,7 +74,6 @@ struct CurseurNormal : Curseur {
 
 QFrame* panneau(QWidget* parent, const char* nom, QFrame::Shape forme)
 {
-    accessibilite::installer();
     auto* p = new QFrame(parent);
     p->setObjectName(QLatin1String(nom));
     p->setFrameStyle(forme | QFrame::Sunken);
@@ -102,21 +103,29 @@ int ligneDeConfiguration(const TAffectation& donnees, qint64 idPDAC)
     return -1;
 }
 
-// Failures listed at the end of a copy, at most.
-constexpr qsizetype echecsAffiches = 20;
+// Failures listed at the end of a copy, and moves the database had already made after a save, at most.
+constexpr qsizetype lignesAffichees = 20;
+
+// The first lignesAffichees lines, then how many more there are.
+QString enumerer(const QStringList& lignes)
+{
+    QString texte = lignes.mid(0, lignesAffichees).join(QLatin1Char('\n'));
+    if (lignes.size() > lignesAffichees)
+        texte += QStringLiteral("\n… et %1 autres").arg(lignes.size() - lignesAffichees);
+    return texte;
+}
 
 }  // namespace
 
 TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     : QWidget(parent),
       m_interactions(std::move(interactions)),
-      m_pda([this](const QString& texte, const fb::Erreur*) { afficherErreur(texte); })
+      m_poste()
 {
     setObjectName(QStringLiteral("frmPrincipale"));
-    setWindowTitle(QStringLiteral("Configuration"));
-    QFont police(QStringLiteral("Calibri"));
-    police.setPixelSize(12);
-    setFont(police);
+    // "*" while moves are pending, as the platform shows a modified document.
+    setWindowTitle(QStringLiteral("Configuration[*]"));
+    installerPolice();
 
     // Created in keyboard order: the bottom bar (Quitter before Valider), the
     // station pane, then the pages.
@@ -130,7 +139,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
 
     QFrame* panel2 = panneau(this, "Panel2", QFrame::Panel);
     panel2->setFixedWidth(geometrie::largeurPanel2);
-    tvStation = new TListeVue(m_pda.donnees.tvStation, panel2);
+    tvStation = new TListeVue(m_poste.donnees.tvStation, panel2);
     tvStation->setObjectName(QStringLiteral("tvStation"));
     tvStation->setAccessibleName(QStringLiteral("Stations"));
     auto* pile = new QVBoxLayout(panel2);
@@ -151,7 +160,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     remplissage->setContentsMargins(0, 0, 0, 0);
     remplissage->addWidget(pc001);
     creerAnnulation();
-    for (TCategorieDonnees& cat : m_pda.donnees.categories())
+    for (TCategorieDonnees& cat : m_poste.donnees.categories())
         construirePage(cat);
 
     auto* haut = new QHBoxLayout;
@@ -169,7 +178,7 @@ TfrmPrincipale::TfrmPrincipale(TInteractions interactions, QWidget* parent)
     connect(tvStation, &TListeVue::clic, this, [this] { executer([this] { tvStationClick(); }); });
     // Return is a click on the selected entry; with none there is nothing to click.
     connect(tvStation, &TListeVue::validation, this, [this] {
-        if (m_pda.donnees.tvStation.selectionnee() >= 0)
+        if (m_poste.donnees.tvStation.selectionnee() >= 0)
             executer([this] { tvStationClick(); });
     });
 
@@ -220,7 +229,7 @@ void TfrmPrincipale::lierListe(TListeVue* vue, TCategorieDonnees& cat, bool ajou
     TListe& cible = ajout ? cat.util : cat.dispo;
     QMenu* menu = lierDeplacements(
         vue, source, ajout, [this, &source, &cible] { deplacer(source, cible); },
-        [this, &source, &cible, ajout] { deplacerAffichees(source, cible, ajout); });
+        [this, &source, &cible, ajout] { confirmerDeplacerAffichees(source, cible, ajout); });
     lierAnnulation(vue, menu);
     lierUtilisations(vue, menu, cat, source);
 }
@@ -242,7 +251,7 @@ void TfrmPrincipale::lierUtilisations(TListeVue* vue, QMenu* menu, const TCatego
             return;
         }
         // "&" marks a mnemonic in an action's text.
-        QString libelle = cat.elements.at(source.entree(ligne).tag).Libelle;
+        QString libelle = cat.elements.at(source.entree(ligne).element).Libelle;
         libelle.replace(u'&', QStringLiteral("&&"));
         action->setText(QStringLiteral("Configurations de « %1 »…").arg(libelle));
     });
@@ -250,7 +259,7 @@ void TfrmPrincipale::lierUtilisations(TListeVue* vue, QMenu* menu, const TCatego
 
 void TfrmPrincipale::creerAnnulation()
 {
-    const QUndoStack& pile = m_pda.donnees.annulations;
+    const QUndoStack& pile = m_poste.donnees.annulations;
     mnuAnnuler = new QAction(QStringLiteral("Annuler le déplacement"), this);
     mnuAnnuler->setObjectName(QStringLiteral("mnuAnnuler"));
     mnuAnnuler->setShortcut(QKeySequence::Undo);
@@ -278,7 +287,7 @@ void TfrmPrincipale::lierAnnulation(TListeVue* vue, QMenu* menu)
 
 void TfrmPrincipale::annulerOuRetablir(bool retablir)
 {
-    QUndoStack& pile = m_pda.donnees.annulations;
+    QUndoStack& pile = m_poste.donnees.annulations;
     if (retablir ? !pile.canRedo() : !pile.canUndo())
         return;
     const auto* deplacement = static_cast<const TDeplacement*>(pile.command(pile.index() - (retablir ? 0 : 1)));
@@ -300,30 +309,59 @@ void TfrmPrincipale::FormCreate()
 {
     {
         CurseurAttente attente;
-        ConnecterBase(m_pda, m_config, QCoreApplication::applicationDirPath());
+        ConnecterBase(m_poste, m_config, QCoreApplication::applicationDirPath());
     }
     pc001->setCurrentIndex(0);
 }
 
 void TfrmPrincipale::tvStationClick()
 {
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
-        enregistrer(false);
+    if (m_poste.donnees.bStationModifiee) {
+        const TReponse reponse = demanderEnregistrement(questionStation);
+        // The moves stay, with the configuration they belong to.
+        if (reponse == TReponse::Annuler || (reponse == TReponse::Oui && !enregistrer(false))) {
+            reselectionnerAffichee();
+            return;
+        }
+    }
     CurseurAttente attente;
-    m_pda.ChargerConfiguration();
+    m_poste.ChargerConfiguration();
+}
+
+void TfrmPrincipale::reselectionnerAffichee()
+{
+    TListe& stations = m_poste.donnees.tvStation;
+    const int affichee = m_poste.stationAffichee();
+    if (affichee >= 0 && stations.ligneAffichee(affichee) >= 0)
+        stations.selectionner(affichee);
 }
 
 void TfrmPrincipale::btnValiderClick()
 {
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionValider))
+    if (m_poste.donnees.bStationModifiee && demanderEnregistrement(questionValider) == TReponse::Oui)
         enregistrer(false);
 }
 
 void TfrmPrincipale::btnQuitterClick()
 {
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
-        enregistrer(true);
+    if (m_poste.donnees.bStationModifiee) {
+        switch (demanderEnregistrement(questionQuitter)) {
+        case TReponse::Annuler:
+            return;
+        case TReponse::Oui:
+            if (!enregistrer(true) && !quitterQuandMeme())
+                return;
+            break;
+        case TReponse::Non:
+            break;
+        }
+    }
     m_interactions.terminer();
+}
+
+bool TfrmPrincipale::quitterQuandMeme()
+{
+    return demander(questionEchec, {}, TReponse::Non) == TReponse::Oui;
 }
 
 void TfrmPrincipale::closeEvent(QCloseEvent* event)
@@ -334,19 +372,26 @@ void TfrmPrincipale::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    executer([this] { FormClose(); });
-    event->accept();
+    bool fermer = true;
+    executer([&] { fermer = FormClose(); });
+    if (fermer)
+        event->accept();
+    else
+        event->ignore();
 }
 
-void TfrmPrincipale::FormClose()
+bool TfrmPrincipale::FormClose()
 {
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionQuitter))
-        enregistrer(true);
+    // The close cannot be turned down: Escape saves, as "&Oui" does.
+    if (m_poste.donnees.bStationModifiee && demanderEnregistrement(questionQuitter) != TReponse::Non &&
+        !enregistrer(true) && !quitterQuandMeme())
+        return false;
     CurseurAttente attente;
-    m_pda.dbZelvor.fermer();
-    m_pda.donnees.lstStation.clear();
-    for (TCategorieDonnees& cat : m_pda.donnees.categories())
+    m_poste.base.dbZelvor.fermer();
+    m_poste.donnees.lstStation.clear();
+    for (TCategorieDonnees& cat : m_poste.donnees.categories())
         cat.elements.clear();
+    return true;
 }
 
 bool TfrmPrincipale::eventFilter(QObject* objet, QEvent* event)
@@ -366,7 +411,7 @@ void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
 {
     // The keyboard's menu is that of the selected entry, the mouse's that of
     // the entry under it; the list's rows are those its find shows.
-    const TListe& stations = m_pda.donnees.tvStation;
+    const TListe& stations = m_poste.donnees.tvStation;
     const int affichee = souris ? tvStation->indexAt(*souris).row() : stations.afficheeSelectionnee();
     if (affichee < 0)
         return;
@@ -381,28 +426,31 @@ void TfrmPrincipale::tvStationContextPopup(std::optional<QPoint> souris)
 
 void TfrmPrincipale::mnuCopierVersClick()
 {
-    const QList<TEnr_Data>& stations = m_pda.donnees.lstStation;
+    const QList<TEnr_Data>& stations = m_poste.donnees.lstStation;
     if (m_ligneMenu < 0 || m_ligneMenu >= stations.size())
         return;
-    const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, stations[m_ligneMenu].Libelle};
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
-        enregistrer(false);
+    const TConfigurationStation source{stations[m_ligneMenu].IDPDAC, nomConfiguration(stations, m_ligneMenu)};
+    if (m_poste.donnees.bStationModifiee) {
+        const TReponse reponse = demanderEnregistrement(questionStation);
+        if (reponse == TReponse::Annuler || (reponse == TReponse::Oui && !enregistrer(false)))
+            return;
+    }
     QList<TConfigurationStation> autres;
-    for (const TEnr_Data& e : stations)
-        if (e.IDPDAC != source.idPDAC)
-            autres << TConfigurationStation{e.IDPDAC, e.Libelle};
+    for (int i = 0; i < stations.size(); ++i)
+        if (stations[i].IDPDAC != source.idPDAC)
+            autres << TConfigurationStation{stations[i].IDPDAC, stations[i].Libelle};
     TDialogueCopie dialogue(source, autres, this);
     {
         CurseurNormal normal;
         if (dialogue.exec() != QDialog::Accepted)
             return;
     }
-    copier(source.idPDAC, dialogue.cibles(), dialogue.mode());
+    copier(source, dialogue.cibles(), dialogue.mode());
 }
 
-void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode)
+void TfrmPrincipale::copier(const TConfigurationStation& source, const QList<qint64>& cibles, TModeDiffusion mode)
 {
-    TDiffusion diffusion(m_pda);
+    TDiffusion diffusion(m_poste.base);
     const auto suivi = [this](const TProgression::Textes& textes) -> TDiffusion::SuiviCibles {
         return [this, &textes](const TResultatCible&, qsizetype faites, qsizetype total) {
             avancer(textes, seuilCopie, faites, total);
@@ -410,53 +458,84 @@ void TfrmPrincipale::copier(qint64 source, const QList<qint64>& cibles, TModeDif
     };
     qsizetype ajouts = 0, retraits = 0;
     occuper([&] {
-        for (const TResultatCible& r : diffusion.planifier(source, cibles, mode, suivi(progressionLecture))) {
-            ajouts += r.ajouts;
-            retraits += r.retraits;
+        for (const TResultatCible& r : diffusion.planifier(source.idPDAC, cibles, mode, suivi(progressionLecture))) {
+            for (const auto& categories : r.plan.configurations())
+                for (const TVoulu& v : categories) {
+                    ajouts += v.utilises.size();
+                    retraits += v.nonUtilises.size();
+                }
         }
     });
-    if (!demander(QStringLiteral("%1 configurations : %2").arg(cibles.size()).arg(compteChangements(ajouts, retraits))))
+    const bool modeRemplacer = mode == TModeDiffusion::Remplacer;
+    QString question = QStringLiteral("Copier « %1 » (%2) vers %3 : %4")
+                           .arg(source.station, modeRemplacer ? QStringLiteral("Remplacer") : QStringLiteral("Ajouter"),
+                                nombreConfigurations(cibles.size()), compteChangements(ajouts, retraits));
+    const std::optional<qint64> affichee = m_poste.configurationAffichee();
+    if (affichee && cibles.contains(*affichee) && m_poste.donnees.bStationModifiee)
+        question += QStringLiteral("\nLa configuration affichée sera rechargée : ses déplacements non enregistrés "
+                                   "seront perdus.");
+    if (demander(question, {}, TReponse::Oui) != TReponse::Oui)
         return;
 
     QList<TResultatCible> resultats;
-    occuper([&] { resultats = diffusion.copier(source, cibles, mode, suivi(progressionCopie)); });
+    occuper([&] { resultats = diffusion.copier(source.idPDAC, cibles, mode, suivi(progressionCopie)); });
 
-    rechargerAffichee(cibles);
+    rechargerAffichee(cibles, false);
 
     QStringList echecs;
+    qsizetype deja = 0;
     for (const TResultatCible& r : resultats) {
         if (r.erreur) {
-            const int ligne = ligneDeConfiguration(m_pda.donnees, r.idPDAC);
+            const int ligne = ligneDeConfiguration(m_poste.donnees, r.idPDAC);
             echecs << QStringLiteral("%1 (configuration %2) : %3")
-                          .arg(m_pda.donnees.lstStation.value(ligne).Libelle, QString::number(r.idPDAC),
+                          .arg(m_poste.donnees.lstStation.value(ligne).Libelle, QString::number(r.idPDAC),
                                r.erreur->texte());
+        } else {
+            deja += nombreDejaFaits(dejaFaits(r.plan, r.bilan));
         }
     }
+    if (deja > 0)
+        m_interactions.informer(this, QStringLiteral("Copie faite. Dans la base, %1 des changements annoncés étaient "
+                                                     "déjà faits.")
+                                          .arg(deja));
     if (echecs.isEmpty())
         return;
-    QString texte = QStringLiteral("La copie a échoué pour %1 configurations sur %2 ; celles-ci n'ont pas été "
-                                   "modifiées, les autres ont été écrites.\n")
-                        .arg(echecs.size())
-                        .arg(cibles.size());
-    for (const QString& echec : echecs.mid(0, echecsAffiches))
-        texte += QLatin1Char('\n') + echec;
-    if (echecs.size() > echecsAffiches)
-        texte += QStringLiteral("\n… et %1 autres").arg(echecs.size() - echecsAffiches);
-    afficherErreur(texte);
+    afficherErreur(QStringLiteral("La copie a échoué pour %1 sur %2 ; celles-ci n'ont pas été modifiées, les autres "
+                                  "ont été écrites.\n\n")
+                       .arg(nombreConfigurations(echecs.size()))
+                       .arg(cibles.size()) +
+                   enumerer(echecs));
 }
 
-void TfrmPrincipale::rechargerAffichee(const QList<qint64>& ecrites)
+void TfrmPrincipale::rechargerAffichee(const QList<qint64>& ecrites, bool rejouer)
 {
     // By its entry, which the station list's find may hide: the pages then
     // show it again, and the list keeps its own selection.
-    const int affichee = m_pda.stationAffichee();
-    if (affichee < 0 || !ecrites.contains(m_pda.donnees.lstStation.at(affichee).IDPDAC))
+    const int affichee = m_poste.stationAffichee();
+    if (affichee < 0 || !ecrites.contains(m_poste.donnees.lstStation.at(affichee).IDPDAC))
         return;
     CurseurAttente attente;
-    TListe& stations = m_pda.donnees.tvStation;
+    const QList<TAffectation::TMouvement> mouvements = rejouer ? m_poste.donnees.mouvements() : QList<TAffectation::TMouvement>();
+    TListe& stations = m_poste.donnees.tvStation;
     if (stations.ligneAffichee(affichee) >= 0)
         stations.selectionner(affichee);
-    m_pda.chargerStation(affichee);
+    m_poste.chargerStation(affichee);
+    m_poste.donnees.rejouer(mouvements);
+}
+
+void TfrmPrincipale::informerDejaFaits(const TIntentions& annonce, const TBilan& bilan,
+                                       const std::function<QString(const TDejaFait&, qint64)>& nom, QWidget* dialogue)
+{
+    const QList<TDejaFait> faits = dejaFaits(annonce, bilan);
+    if (faits.isEmpty() || TSignauxArret::recu())
+        return;
+    const qsizetype n = nombreDejaFaits(faits);
+    CurseurNormal normal;
+    m_interactions.informer(dialogue ? dialogue : this,
+                            QStringLiteral("Enregistré. Dans la base, %1 :\n\n")
+                                    .arg(n > 1 ? QStringLiteral("%1 déplacements étaient déjà faits").arg(n)
+                                               : QStringLiteral("un déplacement était déjà fait")) +
+                                enumerer(lignesDejaFaits(faits, nom)));
 }
 
 void TfrmPrincipale::utilisationsClick(const TCategorieDonnees& cat, const TListe& source)
@@ -464,54 +543,75 @@ void TfrmPrincipale::utilisationsClick(const TCategorieDonnees& cat, const TList
     const int ligne = source.selectionnee();
     if (ligne < 0)
         return;
-    // Taken before the question: a save reloads the lists.
-    TUtilisationsElement element;
+    TConfigurationsElement element;
     element.categorie = cat.def.categorie;
-    element.cle = cat.elements.at(source.entree(ligne).tag).IDData;
-    if (m_pda.donnees.bStationModifiee && demanderEnregistrement(questionStation))
-        enregistrer(false);
-    TUtilisations utilisations(m_pda);
+    element.cle = cat.elements.at(source.entree(ligne).element).IDData;
     {
         CurseurAttente attente;
-        utilisations.lire(element);
+        TLecteur::TElementLu lu = TLecteur(m_poste.base).element(element.categorie, element.cle);
+        element.libelle = lu.libelle;
+        element.remplirConfigurations(std::move(lu.configurations));
     }
-    element.remplir();
 
-    TChangements ecrites;
-    const auto ecrire = [&](const TChangements& changements) {
+    TIntentions ecrites;
+    TBilan bilan;
+    const auto ecrire = [&](const TIntentions& intentions) {
         occuper([&] {
-            utilisations.ecrire(element.categorie, element.cle, changements, [this](qsizetype faits, qsizetype total) {
+            bilan = TEcrivain(m_poste.base).ecrire(intentions, [this](qsizetype faits, qsizetype total) {
                 avancer(progressionUtilisations, seuilEnregistrement, faits, total);
             });
         });
-        ecrites = changements;
+        ecrites = intentions;
     };
     const TInteractions interactions{
-        [this](QWidget* dialogue, const QString& question, const QString& details) {
-            return demander(question, details, dialogue);
+        [this](QWidget* dialogue, const QString& question, const QString& details, TReponse parDefaut) {
+            return demander(question, details, parDefaut, dialogue);
         },
-        [this](QWidget* dialogue, const QString& texte) { afficherErreur(texte, dialogue); }, {}};
-    TDialogueUtilisations dialogue(element, interactions, ecrire, this);
+        [this](QWidget* dialogue, const QString& texte) { afficherErreur(texte, dialogue); },
+        m_interactions.informer, {}};
+    TDialogueConfigurationsElement dialogue(element, interactions, ecrire, this);
     {
         CurseurNormal normal;
         if (dialogue.exec() != QDialog::Accepted)
             return;
     }
-    rechargerAffichee(ecrites.ajouts + ecrites.retraits);
+    // The window's other moves on the configuration on display stay pending.
+    rechargerAffichee(ecrites.configurations().keys(), true);
+    const QStringList noms = nomsConfigurations(element.elements);
+    informerDejaFaits(ecrites, bilan, [&](const TDejaFait& fait, qint64) {
+        for (int i = 0; i < element.elements.size(); ++i)
+            if (element.elements.at(i).IDPDAC == fait.idPDAC)
+                return QStringLiteral("« %1 »").arg(noms.at(i));
+        return QString::number(fait.idPDAC);
+    });
 }
 
 void TfrmPrincipale::deplacer(TListe& source, TListe& cible)
 {
-    executer([&] { m_pda.donnees.DeplacerElement(source, cible); });
+    executer([&] { m_poste.donnees.DeplacerElement(source, cible); });
 }
 
-void TfrmPrincipale::enregistrer(bool bSansRechargement)
+bool TfrmPrincipale::enregistrer(bool bSansRechargement)
 {
-    occuper([&] {
-        m_pda.EnregistrerConfiguration(bSansRechargement, [this](qsizetype ecrites, qsizetype total) {
-            avancer(progressionEnregistrement, seuilEnregistrement, ecrites, total);
+    const TIntentions intentions = m_poste.intentionsEnregistrement();
+    TBilan bilan;
+    try {
+        occuper([&] {
+            bilan = m_poste.EnregistrerConfiguration(bSansRechargement, [this](qsizetype ecrites, qsizetype total) {
+                avancer(progressionEnregistrement, seuilEnregistrement, ecrites, total);
+            });
         });
-    });
+    } catch (const std::exception& e) {
+        afficherErreur(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!bSansRechargement)
+        informerDejaFaits(intentions, bilan, [this](const TDejaFait& fait, qint64 cle) {
+            return QStringLiteral("« %1 » (%2)")
+                .arg(m_poste.donnees.libelle(fait.categorie, cle),
+                     QString::fromUtf8(Categories[std::size_t(fait.categorie)].legende));
+        });
+    return true;
 }
 
 template <class Travail>
@@ -539,12 +639,12 @@ void TfrmPrincipale::avancer(const TProgression::Textes& textes, qsizetype seuil
     m_progression->avancer(faits, total);
 }
 
-void TfrmPrincipale::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
+void TfrmPrincipale::confirmerDeplacerAffichees(TListe& source, TListe& cible, bool ajout)
 {
     const int nombre = source.affichees();
-    if (nombre > 1 && !demander(questionDeplacerAffichees(ajout, nombre, QStringLiteral("Utilisé"))))
+    if (nombre > 1 && demander(questionDeplacerAffichees(ajout, nombre, QStringLiteral("Utilisé"))) != TReponse::Oui)
         return;
-    executer([&] { m_pda.donnees.DeplacerAffichees(source, cible); });
+    executer([&] { m_poste.donnees.DeplacerAffichees(source, cible); });
 }
 
 template <class Gestionnaire>
@@ -560,7 +660,8 @@ void TfrmPrincipale::executer(Gestionnaire&& gestionnaire)
 
 void TfrmPrincipale::montrerConfigurationAffichee()
 {
-    const QString nom = nomConfiguration(m_pda.donnees.lstStation, m_pda.stationAffichee());
+    setWindowModified(m_poste.donnees.bStationModifiee);
+    const QString nom = nomConfiguration(m_poste.donnees.lstStation, m_poste.stationAffichee());
     const QString texte = nom.isEmpty() ? QString() : QStringLiteral("Configuration affichée : ") + nom;
     if (lblConfigurationAffichee->accessibleName() == texte)
         return;
@@ -574,17 +675,18 @@ void TfrmPrincipale::montrerConfigurationAffichee()
 // Once a signal has come the program is ending: nothing more is asked, so
 // nothing more is saved, and the failures of the interrupted database calls
 // are not shown.
-bool TfrmPrincipale::demander(const QString& question, const QString& details, QWidget* dialogue)
+TReponse TfrmPrincipale::demander(const QString& question, const QString& details, TReponse parDefaut,
+                                  QWidget* dialogue)
 {
     if (TSignauxArret::recu())
-        return false;
+        return TReponse::Non;
     CurseurNormal normal;
-    return m_interactions.confirmer(dialogue ? dialogue : this, question, details);
+    return m_interactions.confirmer(dialogue ? dialogue : this, question, details, parDefaut);
 }
 
-bool TfrmPrincipale::demanderEnregistrement(const QString& question)
+TReponse TfrmPrincipale::demanderEnregistrement(const QString& question)
 {
-    return demander(question, detailChangements(m_pda.donnees.difference()));
+    return demander(question, detailChangements(m_poste.intentionsEnregistrement()));
 }
 
 void TfrmPrincipale::afficherErreur(const QString& texte, QWidget* dialogue)

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "demarrage/Configuration.h"
-#include "db/ConfigurationPda.h"
+#include "demarrage/Poste.h"
 #include "model/Diffusion.h"
+#include "db/Diffusion.h"
 #include "ui/Dialogues.h"
 #include "ui/Progression.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +28,7 @@ public:
     explicit TfrmPrincipale(TInteractions interactions = interactionsStandard(), QWidget* parent = nullptr);
     ~TfrmPrincipale() override;
 
-    const TConfigurationPda& configuration() const { return m_pda; }
+    const TPoste& poste() const { return m_poste; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -47,13 +49,19 @@ private:
     void annulerOuRetablir(bool retablir);
 
     void FormCreate();
-    void FormClose();
+    // False when the operator keeps the window open after a save that failed.
+    bool FormClose();
     void tvStationClick();
     void btnValiderClick();
     void btnQuitterClick();
     void deplacer(TListe& source, TListe& cible);
     // Every save of the window; beyond a thousand changes it shows its progress.
-    void enregistrer(bool bSansRechargement);
+    // A failure is shown and leaves the moves as they were: false.
+    bool enregistrer(bool bSansRechargement);
+    // After "&Oui" to saving on the way out and a failed save: whether to end all the same.
+    bool quitterQuandMeme();
+    // The station list shows again the entry of the configuration on display.
+    void reselectionnerAffichee();
     // Runs a save or a copy: the busy pointer, no close of the window meanwhile,
     // and no progress dialog left after it.
     template <class Travail>
@@ -66,28 +74,35 @@ private:
     void tvStationContextPopup(std::optional<QPoint> souris);
     void mnuCopierVersClick();
     // Asks with the totals, then writes each target in a transaction of its own.
-    void copier(qint64 source, const QList<qint64>& cibles, TModeDiffusion mode);
+    void copier(const TConfigurationStation& source, const QList<qint64>& cibles, TModeDiffusion mode);
     // The configurations of the item selected in source, in a dialog that writes them.
     void utilisationsClick(const TCategorieDonnees& cat, const TListe& source);
-    // Shows the configuration on display again if it is one of those written.
-    void rechargerAffichee(const QList<qint64>& ecrites);
+    // Shows the configuration on display again if it is one of those written;
+    // with rejouer, the moves pending on it are made again on the new lists.
+    void rechargerAffichee(const QList<qint64>& ecrites, bool rejouer);
+    // What the database had already made of a write's announced moves, told
+    // after it; nom names each line's subject.
+    void informerDejaFaits(const TIntentions& annonce, const TBilan& bilan,
+                           const std::function<QString(const TDejaFait&, qint64)>& nom, QWidget* dialogue = nullptr);
     // Every entry source shows, after a question when there is more than one.
-    void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
+    void confirmerDeplacerAffichees(TListe& source, TListe& cible, bool ajout);
 
     // Shows which configuration the pages hold and Valider writes to, whatever the station list shows.
     void montrerConfigurationAffichee();
     // Runs an event handler; an error it lets through is shown, never thrown into the event loop.
     template <class Gestionnaire>
     void executer(Gestionnaire&& gestionnaire);
-    // Over the window, or over a dialog of its own.
-    bool demander(const QString& question, const QString& details = {}, QWidget* dialogue = nullptr);
+    // Over the window, or over a dialog of its own. After a signal, nothing is
+    // asked any more: Non.
+    TReponse demander(const QString& question, const QString& details = {}, TReponse parDefaut = TReponse::Oui,
+                      QWidget* dialogue = nullptr);
     // A question whose "Oui" saves, with what the save writes below it.
-    bool demanderEnregistrement(const QString& question);
+    TReponse demanderEnregistrement(const QString& question);
     void afficherErreur(const QString& texte, QWidget* dialogue = nullptr);
 
     TInteractions m_interactions;
     TEnr_Config m_config;
-    TConfigurationPda m_pda;
+    TPoste m_poste;
     QTabWidget* pc001 = nullptr;
     QLabel* lblConfigurationAffichee = nullptr;
     std::unique_ptr<TProgression> m_progression;  // while a long save or copy runs

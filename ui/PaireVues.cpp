@@ -1,4 +1,4 @@
-#include "ui/Deplacements.h"
+#include "ui/PaireVues.h"
 
 #include "model/Liste.h"
 #include "ui/Controles.h"
@@ -55,6 +55,8 @@ QMenu* lierDeplacements(TListeVue* vue, const TListe& source, bool ajout, std::f
     auto* menu = new QMenu(vue);
     QAction* action = menu->addAction(QString());
     QObject::connect(action, &QAction::triggered, vue, affichees);
+    // The key is the list's own (TListeVue::deplacementClavier); the menu only names it.
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | (ajout ? Qt::Key_Right : Qt::Key_Left)));
     vue->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(vue, &QWidget::customContextMenuRequested, vue, [=, &source](QPoint place) {
         const int nombre = source.affichees();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Utilisations.h"
+#include "model/ConfigurationsElement.h"
 #include "ui/Dialogues.h"
 
 #include <QDialog>
@@ -15,13 +15,13 @@ class QLabel;
 // question and closes; a failed write leaves the dialog and its moves as they
 // were. Annuler, Escape and the close button close without writing, after a
 // question when moves are pending.
-class TDialogueUtilisations : public QDialog {
+class TDialogueConfigurationsElement : public QDialog {
     Q_OBJECT
 public:
-    // Writes the changes, or throws ErreurConfiguration having written none.
-    using Ecriture = std::function<void(const TChangements&)>;
+    // Writes what the moves ask, or throws ErreurEcriture having written nothing.
+    using Ecriture = std::function<void(const TIntentions&)>;
 
-    TDialogueUtilisations(TUtilisationsElement& element, TInteractions interactions, Ecriture ecrire,
+    TDialogueConfigurationsElement(TConfigurationsElement& element, TInteractions interactions, Ecriture ecrire,
                           QWidget* parent = nullptr);
 
 public slots:
@@ -29,11 +29,11 @@ public slots:
 
 private:
     void deplacer(TListe& source, TListe& cible);
-    void deplacerAffichees(TListe& source, TListe& cible, bool ajout);
+    void confirmerDeplacerAffichees(TListe& source, TListe& cible, bool ajout);
     void valider();
     void actualiser();
 
-    TUtilisationsElement& m_element;
+    TConfigurationsElement& m_element;
     TInteractions m_interactions;
     Ecriture m_ecrire;
     QLabel* m_compte;

@@ -1,10 +1,9 @@
-#include "ui/DialogueUtilisations.h"
+#include "ui/DialogueConfigurationsElement.h"
 
-#include "db/Utilisations.h"
+#include "db/Ecrivain.h"
 #include "model/Affectation.h"
-#include "model/Diffusion.h"
 #include "ui/Controles.h"
-#include "ui/Deplacements.h"
+#include "ui/PaireVues.h"
 #include "ui/Geometrie.h"
 #include "ui/ListeVue.h"
 
@@ -26,18 +25,18 @@ QLabel* texte(const QString& t)
     return l;
 }
 
-// Why configurations stay in "Utilisent": nothing the program writes deletes a
-// detail row whose key is not positive. Names the one, or counts them.
+// Why configurations stay in "Utilisent": the central system fixed the item
+// for them (a detail row of key zero or below, which no write deletes).
+// Names the one, or counts them.
 QString refus(const QString& libelle, const QStringList& tenues)
 {
-    const QString pourquoi = QStringLiteral(
-        "par une ligne de détail de clé négative ou nulle, qu'aucun enregistrement ne supprime.");
     if (tenues.size() == 1)
-        return QStringLiteral("« %1 » reste dans « %2 » : cette configuration tient « %3 » %4")
-            .arg(tenues.front(), nomUtilisent, libelle, pourquoi);
-    return QStringLiteral("%1 configurations restent dans « %2 » : elles tiennent « %3 » %4")
-        .arg(tenues.size())
-        .arg(nomUtilisent, libelle, pourquoi);
+        return QStringLiteral("« %1 » reste dans « %2 » : « %3 » y est fixé par le système central, le programme ne "
+                              "peut pas l'en retirer.")
+            .arg(tenues.front(), nomUtilisent, libelle);
+    return QStringLiteral("%1 restent dans « %2 » : « %3 » y est fixé par le système central, le programme ne peut "
+                          "pas l'en retirer.")
+        .arg(nombreConfigurations(tenues.size()), nomUtilisent, libelle);
 }
 
 QStringList affichees(const TListe& liste)
@@ -50,7 +49,7 @@ QStringList affichees(const TListe& liste)
 
 }  // namespace
 
-TDialogueUtilisations::TDialogueUtilisations(TUtilisationsElement& element, TInteractions interactions,
+TDialogueConfigurationsElement::TDialogueConfigurationsElement(TConfigurationsElement& element, TInteractions interactions,
                                              Ecriture ecrire, QWidget* parent)
     : QDialog(parent), m_element(element), m_interactions(std::move(interactions)), m_ecrire(std::move(ecrire))
 {
@@ -59,8 +58,8 @@ TDialogueUtilisations::TDialogueUtilisations(TUtilisationsElement& element, TInt
                        .arg(element.libelle, QString::fromUtf8(Categories[std::size_t(element.categorie)].legende)));
 
     // Created in keyboard order: the two lists, Valider, Annuler.
-    auto* non = nommer(new TListeVue(element.nUtilisentPas, this), "tvNUtilisentPas");
-    auto* oui = nommer(new TListeVue(element.utilisent, this), "tvUtilisent");
+    auto* non = nommer(new TListeVue(element.dispo, this), "tvNUtilisentPas");
+    auto* oui = nommer(new TListeVue(element.util, this), "tvUtilisent");
     auto* valider = nommer(new QPushButton(QStringLiteral("Valider"), this), "btnValider");
     auto* annuler = nommer(new QPushButton(QStringLiteral("Annuler"), this), "btnAnnuler");
     auto* ajouter = nommer(chevron(true, this), "btnAjouter");
@@ -94,21 +93,21 @@ TDialogueUtilisations::TDialogueUtilisations(TUtilisationsElement& element, TInt
     grille->addWidget(oui, 1, 2);
     grille->addLayout(bas, 2, 0, 1, 3);
 
-    TListe& n = element.nUtilisentPas;
-    TListe& u = element.utilisent;
+    TListe& n = element.dispo;
+    TListe& u = element.util;
     connect(ajouter, &QAbstractButton::clicked, this, [this, &n, &u] { deplacer(n, u); });
     connect(retirer, &QAbstractButton::clicked, this, [this, &n, &u] { deplacer(u, n); });
     lierDeplacements(
-        non, n, true, [this, &n, &u] { deplacer(n, u); }, [this, &n, &u] { deplacerAffichees(n, u, true); });
+        non, n, true, [this, &n, &u] { deplacer(n, u); }, [this, &n, &u] { confirmerDeplacerAffichees(n, u, true); });
     lierDeplacements(
-        oui, u, false, [this, &n, &u] { deplacer(u, n); }, [this, &n, &u] { deplacerAffichees(u, n, false); });
-    connect(valider, &QPushButton::clicked, this, &TDialogueUtilisations::valider);
-    connect(annuler, &QPushButton::clicked, this, &TDialogueUtilisations::reject);
+        oui, u, false, [this, &n, &u] { deplacer(u, n); }, [this, &n, &u] { confirmerDeplacerAffichees(u, n, false); });
+    connect(valider, &QPushButton::clicked, this, &TDialogueConfigurationsElement::valider);
+    connect(annuler, &QPushButton::clicked, this, &TDialogueConfigurationsElement::reject);
     actualiser();
     non->setFocus();
 }
 
-void TDialogueUtilisations::deplacer(TListe& source, TListe& cible)
+void TDialogueConfigurationsElement::deplacer(TListe& source, TListe& cible)
 {
     const int ligne = source.selectionnee();
     if (!m_element.DeplacerElement(source, cible) && ligne >= 0)
@@ -116,10 +115,11 @@ void TDialogueUtilisations::deplacer(TListe& source, TListe& cible)
     actualiser();
 }
 
-void TDialogueUtilisations::deplacerAffichees(TListe& source, TListe& cible, bool ajout)
+void TDialogueConfigurationsElement::confirmerDeplacerAffichees(TListe& source, TListe& cible, bool ajout)
 {
     const int nombre = source.affichees();
-    if (nombre > 1 && !m_interactions.confirmer(this, questionDeplacerAffichees(ajout, nombre, nomUtilisent), {}))
+    if (nombre > 1 && m_interactions.confirmer(this, questionDeplacerAffichees(ajout, nombre, nomUtilisent), {},
+                                               TReponse::Oui) != TReponse::Oui)
         return;
     // What a find still shows afterwards is what had to stay.
     const bool restees = m_element.DeplacerAffichees(source, cible) > 0;
@@ -128,24 +128,29 @@ void TDialogueUtilisations::deplacerAffichees(TListe& source, TListe& cible, boo
         m_interactions.signalerErreur(this, refus(m_element.libelle, affichees(source)));
 }
 
-void TDialogueUtilisations::valider()
+void TDialogueConfigurationsElement::valider()
 {
-    const TChangements changements = m_element.difference();
-    if (changements.ajouts.isEmpty() && changements.retraits.isEmpty()) {
+    const TIntentions intentions = m_element.intentions();
+    if (intentions.estVide()) {
         accept();
         return;
     }
-    const QString totaux = compteChangements(changements.ajouts.size(), changements.retraits.size());
-    if (!m_interactions.confirmer(this, QStringLiteral("%1 : %2").arg(windowTitle(), totaux), {}))
+    qsizetype ajouts = 0, retraits = 0;
+    for (const auto& categories : intentions.configurations()) {
+        ajouts += categories[std::size_t(m_element.categorie)].utilises.size();
+        retraits += categories[std::size_t(m_element.categorie)].nonUtilises.size();
+    }
+    if (m_interactions.confirmer(this, QStringLiteral("%1 : %2").arg(windowTitle(), compteChangements(ajouts, retraits)),
+                                 {}, TReponse::Oui) != TReponse::Oui)
         return;
     try {
-        m_ecrire(changements);
-    } catch (const ErreurConfiguration& e) {
+        m_ecrire(intentions);
+    } catch (const ErreurEcriture& e) {
         int ligne = -1;
-        for (int i = 0; e.idPDAC() && i < m_element.configurations.size(); ++i)
-            if (m_element.configurations.at(i).IDPDAC == *e.idPDAC())
+        for (int i = 0; e.idPDAC() && i < m_element.elements.size(); ++i)
+            if (m_element.elements.at(i).IDPDAC == *e.idPDAC())
                 ligne = i;
-        const QString nom = nomConfiguration(m_element.configurations, ligne);
+        const QString nom = nomConfiguration(m_element.elements, ligne);
         m_interactions.signalerErreur(
             this, QStringLiteral("Erreur lors de l'enregistrement%1 : aucune configuration n'a été modifiée. (%2)")
                       .arg(nom.isEmpty() ? QString() : QStringLiteral(" de « %1 »").arg(nom), e.texte()));
@@ -154,16 +159,16 @@ void TDialogueUtilisations::valider()
     accept();
 }
 
-void TDialogueUtilisations::reject()
+void TDialogueConfigurationsElement::reject()
 {
-    if (m_element.bModifie && !m_interactions.confirmer(this, questionAnnuler, {}))
+    if (m_element.bModifie && m_interactions.confirmer(this, questionAnnuler, {}, TReponse::Non) != TReponse::Oui)
         return;
     QDialog::reject();
 }
 
-void TDialogueUtilisations::actualiser()
+void TDialogueConfigurationsElement::actualiser()
 {
-    m_compte->setText(QStringLiteral("Utilisé par %1 configurations sur %2")
-                          .arg(m_element.utilisent.taille())
-                          .arg(m_element.configurations.size()));
+    m_compte->setText(QStringLiteral("Utilisé par %1 sur %2")
+                          .arg(nombreConfigurations(m_element.util.taille()))
+                          .arg(m_element.elements.size()));
 }

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "db/Base.h"
+#include "model/Categories.h"
+#include "model/Donnees.h"
+#include "model/ElementsUtilises.h"
+
+#include <functional>
+#include <optional>
+
+// Every read of the program, each in a read-only transaction of its own on
+// the base's read query. A read only reads: it gives its rows out once it has
+// them all, so that a lost link can be attached again and the read run again.
+//
+// The detail row that tells whether a configuration uses an item is its
+// lowest key, everywhere: a row of key zero or below, which no write deletes,
+// then holds the item for good.
+class TLecteur {
+public:
+    explicit TLecteur(TBase& base) : m_base(base) {}
+
+    // Every PDA configuration of every station (STA_ID, PDAC_ID, STA_NOM), in
+    // the server's order.
+    QList<TEnr_Data> stations();
+    // The station row of one configuration; none when it does not exist.
+    std::optional<TEnr_Data> configuration(qint64 idPDAC);
+    // The configuration itself; throws when it does not exist.
+    TEnr_Data configurationExistante(qint64 idPDAC);
+
+    // Every item of a category in label order, with the configuration's
+    // lowest detail key for it (aucunDetail when it has none).
+    QList<TEnr_Data> categorie(const TDefinitionCategorie& def, qint64 idPDAC);
+
+    // An item's label, and every configuration as stations() gives them, each
+    // with its lowest detail key for the item (aucunDetail when it has none).
+    // Throws when the category has no such item.
+    struct TElementLu {
+        QString libelle;
+        QList<TEnr_Data> configurations;
+        QHash<qint64, qint64> clesDetail;  // by PDAC_ID, the lowest key as stored, for messages
+    };
+    TElementLu element(TCategorie categorie, qint64 cle);
+
+    // The items a configuration uses; throws when it does not exist.
+    TElementsUtilises utilises(qint64 idPDAC);
+    // The same with each item's lowest detail key, per category.
+    std::array<QHash<qint64, qint64>, 4> details(qint64 idPDAC);
+    // The key and label of every item, per category.
+    TLibelles libelles();
+
+    // The used items of a configuration, categories in the tabs' order, each
+    // in the load's label order, handed out as they are read (an export):
+    // throws when the configuration does not exist.
+    void parcourirUtilises(qint64 idPDAC,
+                           const std::function<void(const TDefinitionCategorie&, qint64 cle, const QString&)>& ligne);
+    // The same for every configuration that uses items, by PDAC_ID.
+    void parcourirTousUtilises(
+        const std::function<void(qint64 idPDAC, const TDefinitionCategorie&, qint64 cle, const QString&)>& ligne);
+
+    static fb::Sql instructionStations();
+    static fb::Sql instructionChargement(const TDefinitionCategorie& def, qint64 idPDAC);
+    // The items a configuration uses: category code, key, lowest detail key;
+    // detail rows that name no item of their category are left out.
+    static fb::Sql instructionUtilises(qint64 idPDAC);
+    // The lowest detail key of each configuration for one item, NULL when it has none.
+    static fb::Sql instructionDetailsElement(TCategorie categorie, qint64 cle);
+
+private:
+    // The rows of the station statement, or of one configuration's.
+    QList<TEnr_Data> lireStations(const fb::Sql& sql);
+    void verifierExistence(qint64 idPDAC);
+
+    TBase& m_base;
+};

@@ -1,0 +1,96 @@
+#include "demarrage/Poste.h"
+
+#include "db/Lecteur.h"
+
+#include <QHash>
+#include <QSet>
+
+void TPoste::ChargerStations()
+{
+    m_stationAffichee = -1;
+    donnees.tvStation.vider();
+    donnees.lstStation.clear();
+    donnees.lstStation = TLecteur(base).stations();
+    {
+        TListe::Remplissage vue(donnees.tvStation);
+        for (const QString& nom : nomsConfigurations(donnees.lstStation))
+            vue.ajouter({nom, 0});
+    }
+    donnees.tvStation.selectionner(0);
+    ChargerConfiguration();
+}
+
+void TPoste::ChargerConfiguration()
+{
+    chargerStation(donnees.tvStation.selectionnee());
+}
+
+void TPoste::chargerStation(int ligne)
+{
+    donnees.bStationModifiee = false;
+    donnees.annulations.clear();
+    m_idPDACAffiche.reset();
+    m_stationAffichee = -1;
+    for (TCategorieDonnees& cat : donnees.categories())
+        cat.vider();
+    if (ligne < 0 || ligne >= donnees.lstStation.size())
+        return;
+    const qint64 idPDAC = donnees.lstStation.at(ligne).IDPDAC;
+    TLecteur lecteur(base);
+    for (TCategorieDonnees& cat : donnees.categories()) {
+        cat.remplir(lecteur.categorie(cat.def, idPDAC));
+        // A failed load shows no configuration: the lists are not all its.
+        if (&cat == &donnees.categories().front()) {
+            m_idPDACAffiche = idPDAC;
+            m_stationAffichee = ligne;
+        }
+    }
+}
+
+TIntentions TPoste::intentionsEnregistrement() const
+{
+    return m_idPDACAffiche ? donnees.intentions(*m_idPDACAffiche) : TIntentions();
+}
+
+fb::Erreur TPoste::erreurEnregistrement(const std::exception& cause)
+{
+    return fb::reformulee(
+        QStringLiteral("Erreur lors de l'enregistrement. (") + QString::fromUtf8(cause.what()) + QLatin1Char(')'), cause);
+}
+
+TBilan TPoste::EnregistrerConfiguration(bool bSansRechargement, const TEcrivain::Progression& progression)
+{
+    const TIntentions intentions = intentionsEnregistrement();
+    TBilan bilan;
+    try {
+        bilan = TEcrivain(base).ecrire(intentions, progression);
+    } catch (const std::exception& e) {
+        throw erreurEnregistrement(e);
+    }
+    if (bSansRechargement) {
+        relireCles(intentions);
+        // What was loaded is no longer what an undo would go back to.
+        donnees.annulations.clear();
+        donnees.bStationModifiee = false;
+    } else {
+        ChargerConfiguration();
+    }
+    return bilan;
+}
+
+void TPoste::relireCles(const TIntentions& ecrites)
+{
+    if (!m_idPDACAffiche || ecrites.estVide())
+        return;
+    const std::array<QHash<qint64, qint64>, 4> details = TLecteur(base).details(*m_idPDACAffiche);
+    const auto voulus = ecrites.configurations().value(*m_idPDACAffiche);
+    for (TCategorieDonnees& cat : donnees.categories()) {
+        const TVoulu& v = voulus[std::size_t(cat.def.categorie)];
+        QSet<qint64> nommes(v.utilises.cbegin(), v.utilises.cend());
+        nommes.unite(QSet<qint64>(v.nonUtilises.cbegin(), v.nonUtilises.cend()));
+        const QHash<qint64, qint64>& lus = details[std::size_t(cat.def.categorie)];
+        for (TEnr_Data& e : cat.elements)
+            if (nommes.contains(e.IDData))
+                e.idPCDE = lus.contains(e.IDData) ? detailLu(lus.value(e.IDData)) : aucunDetail;
+    }
+}
