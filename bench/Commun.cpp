@@ -292,48 +292,18 @@ ClientBrut::~ClientBrut()
     }
 }
 
-void ClientBrut::ecrire(const QStringList& instructions, const Ecriture& ecriture)
+void ClientBrut::ecrire(const QStringList& instructions)
 {
     using namespace Firebird;
     // The program's write transaction: read committed, waiting for locks.
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                  isc_tpb_wait};
     dansTransaction(m_master, m_attachement, tpb, [&](ITransaction* t) {
-        const auto executer = [&](const QByteArray& sql) {
+        for (const QString& sql : instructions) {
+            const QByteArray texte = sql.toLatin1();
             appeler(m_master, [&](auto s) {
-                m_attachement->execute(s, t, 0, sql.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+                m_attachement->execute(s, t, 0, texte.constData(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
             });
-        };
-        switch (ecriture.mode) {
-        case Mode::PrepareExecuteLibere:
-            for (const QString& sql : instructions) {
-                const QByteArray texte = sql.toLatin1();
-                appeler(m_master, [&](auto s) {
-                    IStatement* i = m_attachement->prepare(s, t, 0, texte.constData(), SQL_DIALECT_V6, 0);
-                    i->execute(s, t, nullptr, nullptr, nullptr, nullptr);
-                    i->free(s);
-                });
-            }
-            break;
-        case Mode::Execute:
-            for (const QString& sql : instructions)
-                executer(sql.toLatin1());
-            break;
-        case Mode::Bloc:
-        case Mode::BlocExecuteStatement:
-            for (qsizetype debut = 0; debut < instructions.size(); debut += ecriture.parBloc) {
-                QByteArray bloc("EXECUTE BLOCK AS BEGIN ");
-                for (const QString& sql : instructions.mid(debut, ecriture.parBloc)) {
-                    if (ecriture.mode == Mode::Bloc)
-                        bloc += sql.toLatin1() + "; ";
-                    else if (!sql.contains(QLatin1Char('\'')))
-                        bloc += "EXECUTE STATEMENT '" + sql.toLatin1() + "'; ";
-                    else
-                        throw std::runtime_error("instruction avec une apostrophe");
-                }
-                executer(bloc + "END");
-            }
-            break;
         }
     });
 }
@@ -393,18 +363,6 @@ qint64 ClientBrut::lire(const QStringList& requetes)
     return lignes + (somme == -1);
 }
 
-const std::vector<ClientBrut::Ecriture> ecrituresBrutes{
-    {QStringLiteral("préparée, exécutée et libérée, une à une"), ClientBrut::Mode::PrepareExecuteLibere},
-    {QStringLiteral("IAttachment::execute, une à une"), ClientBrut::Mode::Execute},
-    {QStringLiteral("EXECUTE BLOCK, 50 par bloc"), ClientBrut::Mode::Bloc, 50},
-    {QStringLiteral("EXECUTE BLOCK, 100 par bloc"), ClientBrut::Mode::Bloc, 100},
-    {QStringLiteral("EXECUTE BLOCK, 200 par bloc"), ClientBrut::Mode::Bloc, 200},
-    {QStringLiteral("EXECUTE BLOCK, 256 par bloc (maximum)"), ClientBrut::Mode::Bloc, 256},
-    {QStringLiteral("EXECUTE BLOCK de 100 EXECUTE STATEMENT"), ClientBrut::Mode::BlocExecuteStatement, 100},
-};
-
-const ClientBrut::Ecriture plancherEnregistrement = ecrituresBrutes[3];
-
 void echangerArticles(TAffectation& d)
 {
     TCategorieDonnees& a = d.categorie(TCategorie::Article);
@@ -428,27 +386,18 @@ void echangerArticles(TAffectation& d)
     d.bStationModifiee = true;
 }
 
-QStringList instructionsEnregistrement(const TConfigurationPda& pda)
+std::array<QStringList, 2> echangeEnsembliste()
 {
-    QStringList textes;
-    for (const fb::Sql& instruction : pda.instructionsEnregistrement())
-        textes << instruction.texte();
-    return textes;
-}
-
-std::array<QStringList, 2> instructionsEchange(const TConfigurationPda& pda)
-{
-    const TDifference aller = pda.donnees.difference();
-    TDifference retour;
-    retour[TCategorie::Article] = {aller[TCategorie::Article].ajouts, aller[TCategorie::Article].retraits};
-    QStringList textesRetour;
-    for (const fb::Sql& i : TConfigurationPda::instructions(grandeConfiguration, retour))
-        textesRetour << i.texte();
-    const std::array<QStringList, 2> sens{instructionsEnregistrement(pda), textesRetour};
-    if (pda.configurationAffichee() != grandeConfiguration || sens[0].size() != nombreArticles ||
-        sens[1].size() != nombreArticles)
-        throw std::runtime_error("nombre d'instructions inattendu");
-    return sens;
+    const auto vers = [](int reste) {
+        return QStringList{
+            QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 AND PCDE_TYPE = 3 AND PCDE_ID > 0")
+                .arg(grandeConfiguration),
+            QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                           "SELECT %1, 3, ART_ID FROM ARTICLE WHERE MOD(ART_ID, 2) = %2")
+                .arg(grandeConfiguration)
+                .arg(reste)};
+    };
+    return {vers(1), vers(0)};
 }
 
 namespace {
@@ -472,43 +421,24 @@ void verifierArticlesUtilises(fb::Connexion& c, bool impairs)
         throw std::runtime_error("la grande configuration n'est pas dans l'état attendu");
 }
 
-GrandEnregistrement comparerAuxPlanchers(const QString& nom, const Mesures& programme,
-                                         const std::vector<ClientBrut::Ecriture>& ecritures,
-                                         const std::vector<Mesures>& planchers)
+GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher)
 {
-    const auto essais = [](const Mesures& m) { return m.temps.valeurs.size(); };
     ligne(QStringLiteral("  ") + nom, programme);
-    size_t meilleur = 0;
-    for (size_t k = 0; k < ecritures.size(); ++k) {
-        ligne(QStringLiteral("  brut : %1%2")
-                  .arg(ecritures[k].nom, essais(planchers[k]) < essais(programme)
-                                             ? QStringLiteral(" (%1 essais)").arg(essais(planchers[k]))
-                                             : QString()),
-              planchers[k]);
-        if (planchers[k].temps.mediane() < planchers[meilleur].temps.mediane())
-            meilleur = k;
-    }
+    ligne(QStringLiteral("  plancher : le même changement ensembliste, client brut"), plancher);
     // The CPU both sides spend tells more than the time on a machine busy with other work.
     const auto cpu = [](const Mesures& m) { return m.client.mediane() + m.serveur.mediane(); };
-    ecrire(QStringLiteral("  rapports de « %1 » au brut, sur les médianes, sur les minima (essais les moins "
-                          "dérangés) et sur le CPU client + serveur :")
-               .arg(nom));
-    for (size_t k = 0; k < ecritures.size(); ++k)
-        ecrire(QStringLiteral("    %1 %2 ×  %3 ×  %4 ×")
-                   .arg(ecritures[k].nom.leftJustified(largeurNom - 4),
-                        QString::number(programme.temps.mediane() / planchers[k].temps.mediane(), 'f', 2),
-                        QString::number(programme.temps.min() / planchers[k].temps.min(), 'f', 2),
-                        QString::number(cpu(programme) / cpu(planchers[k]), 'f', 2)));
+    ecrire(QStringLiteral("  rapports au plancher : médianes %1 ×, minima %2 ×, CPU client + serveur %3 ×")
+               .arg(programme.temps.mediane() / plancher.temps.mediane(), 0, 'f', 2)
+               .arg(programme.temps.min() / plancher.temps.min(), 0, 'f', 2)
+               .arg(cpu(programme) / cpu(plancher), 0, 'f', 2));
     ligneValeur(QStringLiteral("  %1, par changement").arg(nom), 1000 * programme.temps.mediane() / nombreArticles,
                 QStringLiteral("µs"));
-    return {programme.temps.mediane(), planchers[meilleur].temps.mediane(), ecritures[meilleur].nom};
+    return {programme.temps.mediane(), plancher.temps.mediane()};
 }
 
 void objectifGrandEnregistrement(const QString& nom, const GrandEnregistrement& g)
 {
-    objectif(QStringLiteral("%1 ≤ 1,2 × le meilleur brut").arg(nom), g.programme, 1.2 * g.plancher,
-             QStringLiteral("ms"));
-    objectif(QStringLiteral("  rapport au meilleur brut (%1)").arg(g.nomPlancher), g.programme / g.plancher, 1.2,
+    objectif(QStringLiteral("%1 ≤ 1,5 × plancher ensembliste").arg(nom), g.programme / g.plancher, 1.5,
              QStringLiteral("×"));
 }
 
@@ -583,7 +513,7 @@ QStringList instructionsChargement(qint64 idPDAC)
 {
     QStringList chargement;
     for (const TDefinitionCategorie& def : Categories)
-        chargement << TConfigurationPda::instructionChargement(def, idPDAC).texte();
+        chargement << TLecteur::instructionChargement(def, idPDAC).texte();
     return chargement;
 }
 
@@ -634,6 +564,8 @@ void remplir(fb::Connexion& c, int totalArticles)
     const qint64 articles = entiers(c, QStringLiteral("SELECT COUNT(*) FROM ARTICLE")).value(0);
     const qint64 details = entiers(c, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL")).value(0);
     if (articles == totalArticles && details > 0) {
+        if (details < lignesDeDetailMinimum)
+            throw std::runtime_error("base remplie par une version précédente du banc : utiliser un dossier vide");
         ecrire(QStringLiteral("Base existante réutilisée (%1 articles, %2 lignes de détail)").arg(articles).arg(details));
         // A run stopped between a save of 100,000 changes and the one back left other articles.
         if (articlesUtilises(c) != std::pair<qint64, qint64>(totalArticles / 2, 0)) {
@@ -677,6 +609,15 @@ void remplir(fb::Connexion& c, int totalArticles)
                                  .arg(n)
                                  .arg(grandeConfiguration);
     }
+    // Each other configuration's own run of articles, clear of the items above
+    // and of the last articles, which the benchmarks take as used by none.
+    sql << QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                          "SELECT PDAC_ID, 3, ART_ID FROM PDA_CONFIGURATION JOIN ARTICLE ON ART_ID BETWEEN "
+                          "%1 + MOD(PDAC_ID * 37, %2) AND %1 + MOD(PDAC_ID * 37, %2) + %3 WHERE PDAC_ID <> %4")
+               .arg(3 * (totalArticles / 10))
+               .arg(6 * (totalArticles / 10))
+               .arg(articlesParConfiguration - 1)
+               .arg(grandeConfiguration);
     const double ms = chronometrer([&] { executer(c, sql); });
     // Indexes were created on empty tables: a database in service has real selectivities.
     QStringList statistiques;
@@ -690,7 +631,11 @@ void remplir(fb::Connexion& c, int totalArticles)
     r.liberer();
     t.valider();
     executer(c, statistiques);
-    ecrire(QStringLiteral("Base remplie (%1 articles) en %2 s").arg(totalArticles).arg(ms / 1000, 0, 'f', 1));
+    ecrire(QStringLiteral("Base remplie (%1 articles, %2 lignes de détail sur %3 configurations) en %4 s")
+               .arg(totalArticles)
+               .arg(entiers(c, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL")).value(0))
+               .arg(entiers(c, QStringLiteral("SELECT COUNT(DISTINCT PCDE_IDPDAC) FROM PDA_CONFIGURATION_DETAIL")).value(0))
+               .arg(ms / 1000, 0, 'f', 1));
 }
 
 const Position positions[3] = {{QStringLiteral("au début"), [](int) { return 0; }},

@@ -1,11 +1,11 @@
 #pragma once
 
 // What the benchmark programs share: statistics, the printed table, the
-// private server measured, its floors (isql-fb, a bare fetch, a save's
-// statements through the client library's own interfaces) and the large
-// catalogue it is filled with.
+// private server measured, its floors (isql-fb, a bare fetch, the same change
+// written set-based through the client library's own interfaces) and the
+// large catalogue it is filled with.
 
-#include "db/ConfigurationPda.h"
+#include "db/Lecteur.h"
 #include "soutien/Soutien.h"
 
 #include <QLibrary>
@@ -36,6 +36,9 @@ constexpr qint64 grandeConfiguration = 1000;  // PDAC_ID of the configuration me
 constexpr int nombreStations = 1000;          // two configurations each
 constexpr int nombreParCategorie = 2000;
 constexpr int nombreArticles = 100000;
+// Articles of each other configuration: the detail table holds over a million rows.
+constexpr int articlesParConfiguration = 500;
+constexpr qint64 lignesDeDetailMinimum = 1000000;
 
 using Horloge = std::chrono::steady_clock;
 
@@ -118,29 +121,19 @@ struct Banc {
     void isql(const QString& fichier) const;
 };
 
-// A save's statements run through the client library's own interfaces, on an
+// Statements run through the client library's own interfaces, on an
 // attachment of their own, in one read-write transaction committed at the
-// end: none of the program's layers, the floors a save is measured against.
+// end: none of the program's layers. With set-based statements, the cheapest
+// way to make a change, the floor a write of the program is measured against.
 class ClientBrut {
 public:
-    enum class Mode {
-        PrepareExecuteLibere,  // each statement prepared, executed and freed
-        Execute,               // each one by IAttachment::execute
-        Bloc,                  // parBloc at a time in EXECUTE BLOCK AS BEGIN ...; END
-        BlocExecuteStatement,  // the same, each one as EXECUTE STATEMENT '...'
-    };
-    struct Ecriture {
-        QString nom;
-        Mode mode;
-        int parBloc = 1;
-    };
-
     explicit ClientBrut(const Banc& banc);
     ~ClientBrut();
     ClientBrut(const ClientBrut&) = delete;
     ClientBrut& operator=(const ClientBrut&) = delete;
 
-    void ecrire(const QStringList& instructions, const Ecriture& ecriture);
+    // Each by IAttachment::execute, in one transaction.
+    void ecrire(const QStringList& instructions);
     // The queries in one read-only transaction, as a read of the program's:
     // each prepared, every row fetched into the statement's own message and
     // each column read (a text into a QString), then freed. Returns the rows.
@@ -152,35 +145,25 @@ private:
     Firebird::IAttachment* m_attachement = nullptr;
 };
 
-// Every way tried of running a save's statements through the client library.
-extern const std::vector<ClientBrut::Ecriture> ecrituresBrutes;
-// The fastest of them on the development machine: the floor of a bulk save.
-extern const ClientBrut::Ecriture plancherEnregistrement;
-
 // Saves of 100,000 changes: every article of the large configuration swapped,
 // 50,000 deletions then 50,000 insertions, forth (the odd articles used
 // instead of the even ones, as filled) and back; rounds after a warm-up one.
 constexpr int essaisGrandsEnregistrements = 3;
 // Every article used becomes available and every other one used.
 void echangerArticles(TAffectation& d);
-// The texts of the statements a save of pda would write now.
-QStringList instructionsEnregistrement(const TConfigurationPda& pda);
-// Those of the swap, forth and back, from what a save of pda would write
-// right after the swap of the large configuration loaded as filled.
-std::array<QStringList, 2> instructionsEchange(const TConfigurationPda& pda);
+// The same swap of the large configuration, set-based: forth (the even
+// articles to the odd ones) and back.
+std::array<QStringList, 2> echangeEnsembliste();
 // Throws unless the large configuration uses the even articles, or the odd ones.
 void verifierArticlesUtilises(fb::Connexion& c, bool impairs);
 
 struct GrandEnregistrement {
     double programme;  // median, ms
-    double plancher;   // the best floor's median, ms
-    QString nomPlancher;
+    double plancher;   // the floor's median, ms
 };
-// The program's saves of 100,000 changes next to the floors measured in the
-// same rounds, with its ratios to each on the medians and on the minima.
-GrandEnregistrement comparerAuxPlanchers(const QString& nom, const Mesures& programme,
-                                         const std::vector<ClientBrut::Ecriture>& ecritures,
-                                         const std::vector<Mesures>& planchers);
+// The program's saves of 100,000 changes next to the set-based floor measured
+// in the same rounds, with its ratios on the medians, the minima and the CPU.
+GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher);
 void objectifGrandEnregistrement(const QString& nom, const GrandEnregistrement& g);
 
 // The program's configuration file for a server, in a folder of its own.
@@ -221,7 +204,8 @@ qint64 lireChargement(fb::Connexion& c, const QStringList& chargement);
 
 // Stations, categories and configurations generated server-side, with this
 // many articles; half of each category used by grandeConfiguration, two items
-// per category by each of the others. A database already filled so is reused.
+// per category and articlesParConfiguration more articles by each of the
+// others. A database already filled so is reused.
 void remplir(fb::Connexion& c, int articles);
 
 // Where a move takes its entry from, in a list of n entries.

@@ -21,6 +21,7 @@
 #include "soutien/Orca.h"
 #include "soutien/SessionX.h"
 #include "soutien/SoutienFenetre.h"
+#include "ui/ListeAccessible.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QAbstractButton>
@@ -54,15 +55,15 @@ struct Reponses {
 
     TInteractions interactions()
     {
-        return {[this](QWidget*, const QString& question, const QString&) {
+        return {[this](QWidget*, const QString& question, const QString&, TReponse) {
                     ++questions;
                     if (oui && question == QStringLiteral("Etes-vous sûr(e) de vouloir valider cette configuration ?")) {
                         oui();
-                        return true;
+                        return TReponse::Oui;
                     }
-                    return question.contains(QStringLiteral("entrées affichées"));
+                    return question.contains(QStringLiteral("entrées affichées")) ? TReponse::Oui : TReponse::Non;
                 },
-                [this](QWidget*, const QString& texte) { erreurs << texte; }, [] {}};
+                [this](QWidget*, const QString& texte) { erreurs << texte; }, [](QWidget*, const QString&) {}, [] {}};
     }
     void verifier() const
     {
@@ -70,9 +71,6 @@ struct Reponses {
             throw std::runtime_error("la fenêtre a signalé : " + erreurs.first().toStdString());
     }
 };
-
-// Errors of the layers below the window end the benchmark.
-[[noreturn]] void refuser(const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); }
 
 using soutien::controle;
 using soutien::ligneDeConfiguration;
@@ -89,7 +87,7 @@ void pageArticle(TfrmPrincipale& f)
 QPoint placeStation(TfrmPrincipale& f, qint64 idPDAC)
 {
     auto* tv = controle<TListeVue>(f, "tvStation");
-    const QModelIndex index = tv->model()->index(ligneDeConfiguration(f.configuration().donnees, idPDAC), 0);
+    const QModelIndex index = tv->model()->index(ligneDeConfiguration(f.poste().donnees, idPDAC), 0);
     tv->scrollTo(index);
     QCoreApplication::processEvents();
     return tv->visualRect(index).center();
@@ -98,7 +96,7 @@ QPoint placeStation(TfrmPrincipale& f, qint64 idPDAC)
 void verifierAffichee(const TfrmPrincipale& f, const Reponses& r, qint64 idPDAC)
 {
     r.verifier();
-    if (f.configuration().configurationAffichee() != idPDAC)
+    if (f.poste().configurationAffichee() != idPDAC)
         throw std::runtime_error("le clic n'a pas chargé la configuration voulue");
 }
 
@@ -298,7 +296,7 @@ struct ArticleCherche {
 ArticleCherche articleACherche(const TCategorieDonnees& articles)
 {
     for (int ligne = 1; ligne < articles.dispo.taille(); ++ligne) {
-        const TEnr_Data& e = articles.elements.at(articles.dispo.entree(ligne).tag);
+        const TEnr_Data& e = articles.elements.at(articles.dispo.entree(ligne).element);
         bool ascii = true;
         for (QChar c : e.Libelle)
             ascii = ascii && c.unicode() < 128;
@@ -387,7 +385,7 @@ ParolesOrca mesurerOrca(const Banc& serveur, const soutien::Bureau& bureau, fb::
     ParolesOrca p;
     p.entrees = articles.dispo.taille();
     const auto entree = [&](int ligne) {
-        return articles.elements.at(articles.dispo.entree(ligne).tag).Libelle + QLatin1Char('.');
+        return articles.elements.at(articles.dispo.entree(ligne).element).Libelle + QLatin1Char('.');
     };
     soutien::Orca orca(bureau.environnement());
     Programme programme(serveur, &bureau);
@@ -529,16 +527,14 @@ protected:
 };
 
 struct EnregistrementsFenetre {
-    std::vector<ClientBrut::Ecriture> ecritures;  // the floors: EXECUTE BLOCK of each size
-    std::vector<Mesures> planchers;
-    Mesures fenetre, rechargement;
+    Mesures fenetre, rechargement, plancher;
     Serie peintures;  // of the progress bar, in each save
 };
 
-// Saves of 100,000 changes from the window, next to the same statements in
-// EXECUTE BLOCK through the client library alone, in the same rounds, each
-// forth then back after the same reload (a click on the large configuration).
-// The window's: every article swapped in its lists, a click on Valider, timed
+// Saves of 100,000 changes from the window, next to the same swap written
+// set-based through the client library alone, in the same rounds, each forth
+// then back after the same reload (a click on the large configuration). The
+// window's: every article swapped in its lists, a click on Valider, timed
 // from "Oui" until the rows are committed, which is when the reload begins by
 // emptying the first list; the reload, until the click's events are handled,
 // apart.
@@ -546,17 +542,10 @@ EnregistrementsFenetre mesurerEnregistrements(const Banc& banc, TfrmPrincipale& 
                                               fb::Connexion& surveillance)
 {
     EnregistrementsFenetre e;
-    for (const ClientBrut::Ecriture& ecriture : ecrituresBrutes)
-        if (ecriture.mode == ClientBrut::Mode::Bloc)
-            e.ecritures.push_back(ecriture);
-    e.planchers.resize(e.ecritures.size());
     ClientBrut brut(banc);
-    TAffectation& donnees = const_cast<TConfigurationPda&>(f.configuration()).donnees;
+    TAffectation& donnees = const_cast<TPoste&>(f.poste()).donnees;
     auto* valider = controle<QAbstractButton>(f, "btnValider");
-
-    cliquerStation(f, r, grandeConfiguration);
-    echangerArticles(donnees);
-    const std::array<QStringList, 2> sens = instructionsEchange(f.configuration());
+    const std::array<QStringList, 2> sens = echangeEnsembliste();
 
     std::optional<Releve> oui, valide;
     r.oui = [&] { oui = banc.relever(); };
@@ -567,10 +556,10 @@ EnregistrementsFenetre mesurerEnregistrements(const Banc& banc, TfrmPrincipale& 
                              valide = banc.relever();
                      });
     SuiviProgression progression;
-    const auto enregistrer = [&](int s, bool chauffe) {
+    const auto enregistrer = [&](bool chauffe) {
         echangerArticles(donnees);
-        if (instructionsEnregistrement(f.configuration()) != sens[s])
-            throw std::runtime_error("l'enregistrement n'écrirait pas les instructions attendues");
+        if (f.poste().intentionsEnregistrement().nombre() != nombreArticles)
+            throw std::runtime_error("l'enregistrement n'écrirait pas le nombre de changements attendu");
         oui.reset();
         valide.reset();
         progression.vues = progression.total = progression.peintures = 0;
@@ -579,7 +568,7 @@ EnregistrementsFenetre mesurerEnregistrements(const Banc& banc, TfrmPrincipale& 
         QCoreApplication::processEvents();
         const Releve fin = banc.relever();
         r.verifier();
-        if (r.questions != questions + 1 || !oui || !valide || f.configuration().donnees.bStationModifiee)
+        if (r.questions != questions + 1 || !oui || !valide || f.poste().donnees.bStationModifiee)
             throw std::runtime_error("Valider n'a pas enregistré puis rechargé");
         if (progression.vues != 1 || progression.total != nombreArticles)
             throw std::runtime_error("le dialogue d'avancement n'a pas montré le total");
@@ -591,17 +580,16 @@ EnregistrementsFenetre mesurerEnregistrements(const Banc& banc, TfrmPrincipale& 
     };
 
     // In an order that turns round by round.
-    const size_t n = e.ecritures.size() + 1;  // n - 1: the window
     for (int i = 0; i <= essaisGrandsEnregistrements; ++i) {
         const bool chauffe = i == 0;
-        for (size_t j = 0; j < n; ++j) {
-            const size_t k = (j + size_t(i)) % n;
+        for (int j = 0; j < 2; ++j) {
+            const bool parLaFenetre = (i + j) % 2 == 0;
             for (int s = 0; s < 2; ++s) {
                 cliquerStation(f, r, grandeConfiguration);
-                if (k == n - 1)
-                    enregistrer(s, chauffe);
+                if (parLaFenetre)
+                    enregistrer(chauffe);
                 else
-                    banc.mesurer(e.planchers[k], chauffe, [&] { brut.ecrire(sens[s], e.ecritures[k]); });
+                    banc.mesurer(e.plancher, chauffe, [&] { brut.ecrire(sens[size_t(s)]); });
                 verifierArticlesUtilises(surveillance, s == 0);
             }
         }
@@ -620,7 +608,7 @@ GrandEnregistrement ecrireEnregistrements(const EnregistrementsFenetre& e)
                .arg(nombreArticles)
                .arg(nombreArticles / 2)
                .arg(essaisGrandsEnregistrements));
-    const GrandEnregistrement g = comparerAuxPlanchers(nomEnregistrementFenetre, e.fenetre, e.ecritures, e.planchers);
+    const GrandEnregistrement g = comparerAuPlancher(nomEnregistrementFenetre, e.fenetre, e.plancher);
     ligne(QStringLiteral("  rechargement qui suit, à part"), e.rechargement);
     ligneValeur(QStringLiteral("  peintures de la barre d'avancement par enregistrement, médiane"),
                 e.peintures.mediane(), QString());
@@ -667,15 +655,15 @@ qint64 pagesLues(fb::Connexion& c)
 
 // The large configuration: a click in the window next to ChargerConfiguration
 // alone and the bare fetch of its statements, and isql-fb running them if asked.
-Chargements mesurerChargements(const Banc& banc, TfrmPrincipale& f, Reponses& r, TConfigurationPda& pda, bool isql)
+Chargements mesurerChargements(const Banc& banc, TfrmPrincipale& f, Reponses& r, TPoste& poste, bool isql)
 {
     Chargements c;
     const QStringList chargement = instructionsChargement(grandeConfiguration);
     const Script trivial({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
     const Script lecture(QStringList{QStringLiteral("SET HEADING OFF")} + chargement);
     std::vector<Action> actions{clicStation(f, r, grandeConfiguration, c.clic),
-                                {&c.seule, [&] { afficher(pda, grandeConfiguration); }},
-                                {&c.lecture, [&] { c.lignes = lireChargement(pda.dbZelvor, chargement); }}};
+                                {&c.seule, [&] { afficher(poste, grandeConfiguration); }},
+                                {&c.lecture, [&] { c.lignes = lireChargement(poste.base.dbZelvor, chargement); }}};
     if (isql) {
         actions.push_back({&c.isqlDemarrage, [&] { banc.isql(trivial.chemin()); }});
         actions.push_back({&c.isqlLecture, [&] { banc.isql(lecture.chemin()); }});
@@ -684,10 +672,11 @@ Chargements mesurerChargements(const Banc& banc, TfrmPrincipale& f, Reponses& r,
     if (isql)
         c.isqlNette = moins(c.isqlLecture.temps, c.isqlDemarrage.temps.mediane());
     c.tailles = tailles(f);
-    c.pagesCache = entiers(pda.dbZelvor, QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).value(0);
-    const qint64 avant = pagesLues(pda.dbZelvor);
-    lireChargement(pda.dbZelvor, chargement);
-    c.pagesLues = pagesLues(pda.dbZelvor) - avant;
+    fb::Connexion& connexion = poste.base.dbZelvor;
+    c.pagesCache = entiers(connexion, QStringLiteral("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE")).value(0);
+    const qint64 avant = pagesLues(connexion);
+    lireChargement(connexion, chargement);
+    c.pagesLues = pagesLues(connexion) - avant;
     return c;
 }
 
@@ -704,9 +693,9 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
     utiliser(donnees);
     Ouvertures o;
     const QStringList chargement = instructionsChargement(premiere);
-    const Script lecture(QStringList{QStringLiteral("SET HEADING OFF"), TConfigurationPda::instructionStations().texte()} + chargement);
+    const Script lecture(QStringList{QStringLiteral("SET HEADING OFF"), TLecteur::instructionStations().texte()} + chargement);
     std::unique_ptr<TfrmPrincipale> fenetre;
-    std::unique_ptr<TConfigurationPda> pda;
+    std::unique_ptr<TPoste> poste;
     std::unique_ptr<fb::Connexion> brute;
     Reponses reponses;
     alterner(banc, banc.essais,
@@ -725,20 +714,20 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
                }},
               {&o.connecterBase,
                [&] {
-                   pda = std::make_unique<TConfigurationPda>(refuser);
+                   poste = std::make_unique<TPoste>();
                    TEnr_Config config;
-                   ConnecterBase(*pda, config, QCoreApplication::applicationDirPath());
+                   ConnecterBase(*poste, config, QCoreApplication::applicationDirPath());
                },
                [&] {
-                   if (pda->configurationAffichee() != premiere)
+                   if (poste->configurationAffichee() != premiere)
                        throw std::runtime_error("ConnecterBase n'a pas chargé la première configuration");
-                   pda.reset();
+                   poste.reset();
                }},
               {&o.brute,
                [&] {
                    brute = std::make_unique<fb::Connexion>();
                    brute->ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
-                   o.lignes = lireSansGarder(*brute, TConfigurationPda::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
+                   o.lignes = lireSansGarder(*brute, TLecteur::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
                    o.lignes += lireChargement(*brute, chargement);
                },
                [&] { brute.reset(); }},
@@ -748,12 +737,12 @@ Ouvertures mesurerOuvertures(const Banc& banc, const ProgramData& donnees, qint6
 
 int executerBanc(const Banc& banc, const Banc& banc2)
 {
-    auto pda = std::make_unique<TConfigurationPda>(refuser);
-    pda->dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
-    remplir(pda->dbZelvor, nombreArticles);
-    const qint64 elements = elementsDeLaBase(pda->dbZelvor);
-    pda->ChargerStations();
-    const qint64 premiere = pda->donnees.lstStation.at(0).IDPDAC;
+    auto poste = std::make_unique<TPoste>();
+    poste->base.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
+    remplir(poste->base.dbZelvor, nombreArticles);
+    const qint64 elements = elementsDeLaBase(poste->base.dbZelvor);
+    poste->ChargerStations();
+    const qint64 premiere = poste->donnees.lstStation.at(0).IDPDAC;
     if (premiere == grandeConfiguration)
         throw std::runtime_error("la grande configuration ne doit pas être la première de la liste");
     const ProgramData donnees(banc);
@@ -761,12 +750,12 @@ int executerBanc(const Banc& banc, const Banc& banc2)
     Reponses reponses;
     auto fenetre = ouvrirFenetre(donnees, reponses);
     if (qEnvironmentVariableIntValue("BENCH_FENETRE_ENREGISTREMENT_SEUL")) {
-        const GrandEnregistrement g = ecrireEnregistrements(mesurerEnregistrements(banc, *fenetre, reponses, pda->dbZelvor));
+        const GrandEnregistrement g = ecrireEnregistrements(mesurerEnregistrements(banc, *fenetre, reponses, poste->base.dbZelvor));
         separateur();
         objectifGrandEnregistrement(nomEnregistrementFenetre, g);
         return 0;
     }
-    const Chargements chargements = mesurerChargements(banc, *fenetre, reponses, *pda, true);
+    const Chargements chargements = mesurerChargements(banc, *fenetre, reponses, *poste, true);
     const Ouvertures ouvertures = mesurerOuvertures(banc, donnees, premiere);
 
     // Moves on the large configuration, then on the first, which uses almost nothing.
@@ -793,11 +782,11 @@ int executerBanc(const Banc& banc, const Banc& banc2)
                                          controle<TListeVue>(*fenetre, "tvArticleUtil"), QStringLiteral("e"),
                                          banc.essais);
     const Annulations annulations = mesurerAnnulations(banc, *fenetre, banc.essais);
-    const EnregistrementsFenetre enregistrements = mesurerEnregistrements(banc, *fenetre, reponses, pda->dbZelvor);
+    const EnregistrementsFenetre enregistrements = mesurerEnregistrements(banc, *fenetre, reponses, poste->base.dbZelvor);
     fenetre.reset();
 
     // The program's peak, loaded, and on the second server while it is empty.
-    const Empreinte programme = empreinteProgramme(banc, pda->dbZelvor, elements);
+    const Empreinte programme = empreinteProgramme(banc, poste->base.dbZelvor, elements);
     fb::Connexion surveillance2;
     surveillance2.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
     if (entiers(surveillance2, QStringLiteral("SELECT COUNT(*) FROM STATION")).value(0) != 0)
@@ -808,31 +797,31 @@ int executerBanc(const Banc& banc, const Banc& banc2)
         throw std::runtime_error("pas de serveur X (DISPLAY) : lancer par scripts/bench.sh");
     auto bureau = std::make_unique<soutien::Bureau>();
     const Empreinte videX = empreinteProgramme(banc2, surveillance2, 0, bureau.get());
-    afficher(*pda, premiere);
+    afficher(*poste, premiere);
     const EmpreinteRecherche rechercheX =
-        empreinteAvecRecherche(banc, *bureau, pda->dbZelvor, elements, premiere,
-                               articleACherche(pda->donnees.categorie(TCategorie::Article)));
+        empreinteAvecRecherche(banc, *bureau, poste->base.dbZelvor, elements, premiere,
+                               articleACherche(poste->donnees.categorie(TCategorie::Article)));
     const ParolesOrca orca =
-        mesurerOrca(banc, *bureau, pda->dbZelvor, elements, pda->donnees.categorie(TCategorie::Article));
-    pda.reset();
+        mesurerOrca(banc, *bureau, poste->base.dbZelvor, elements, poste->donnees.categorie(TCategorie::Article));
+    poste.reset();
 
     // Ten times the articles on the second server.
     remplir(surveillance2, articlesDixFois);
     const qint64 elements2 = elementsDeLaBase(surveillance2);
-    auto pda2 = std::make_unique<TConfigurationPda>(refuser);
-    pda2->dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
-    pda2->ChargerStations();
-    const qint64 premiere2 = pda2->donnees.lstStation.at(0).IDPDAC;
+    auto poste2 = std::make_unique<TPoste>();
+    poste2->base.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc2.parametres());
+    poste2->ChargerStations();
+    const qint64 premiere2 = poste2->donnees.lstStation.at(0).IDPDAC;
     const EmpreinteRecherche rechercheX2 =
         empreinteAvecRecherche(banc2, *bureau, surveillance2, elements2, premiere2,
-                               articleACherche(pda2->donnees.categorie(TCategorie::Article)));
+                               articleACherche(poste2->donnees.categorie(TCategorie::Article)));
     bureau.reset();
     const Empreinte programme2 = empreinteProgramme(banc2, surveillance2, elements2);
     const ProgramData donnees2(banc2);
     Reponses reponses2;
     auto fenetre2 = ouvrirFenetre(donnees2, reponses2);
-    const Chargements chargements2 = mesurerChargements(banc2, *fenetre2, reponses2, *pda2, false);
-    pda2.reset();
+    const Chargements chargements2 = mesurerChargements(banc2, *fenetre2, reponses2, *poste2, false);
+    poste2.reset();
     cliquerStation(*fenetre2, reponses2, premiere2);
     const Frappes frappes2 = mesurerFrappes(banc2, controle<TListeVue>(*fenetre2, "tvArticleDispo"), banc2.essais);
     fenetre2.reset();
@@ -1062,6 +1051,7 @@ int main(int argc, char** argv)
 {
     arreterSurSignal();
     QApplication application(argc, argv);
+    accessibilite::installer();
     taireAvertissementsHorsEcran();
     const QStringList arguments = application.arguments();
     if (arguments.size() < 5 || arguments.size() > 6) {

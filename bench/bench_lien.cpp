@@ -463,14 +463,14 @@ int executerBanc(const Banc& banc)
     m.ajouter(stations, 2 * nombreStations, [](const Lien& l) {
         fb::Connexion c;
         c.ouvrir(QStringLiteral("libfbclient.so.2"), l.parametres());
-        return lireSansGarder(c, TConfigurationPda::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
+        return lireSansGarder(c, TLecteur::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"});
     });
     m.ajouter(isqlUn, -1, [](const Lien& l) {
         isqlPar(l, QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
         return qint64(0);
     });
     m.ajouter(isqlStations, -1, [](const Lien& l) {
-        isqlPar(l, TConfigurationPda::instructionStations().texte());
+        isqlPar(l, TLecteur::instructionStations().texte());
         return qint64(0);
     });
 

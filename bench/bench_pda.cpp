@@ -1,6 +1,7 @@
 // Times the loads, moves and saves of a large configuration against a private
-// server, next to what isql-fb, a bare fetch and the client library alone take
-// for the same statements.
+// server, next to what isql-fb and a bare fetch take for the same reads, and
+// what the same changes take written set-based by isql-fb or the client
+// library alone.
 //
 //   bench_pda DOSSIER PORT [ESSAIS]     (password in FB_MOTDEPASSE)
 //
@@ -36,7 +37,7 @@ std::vector<int> lignesDesCles(const TListe& liste, const QList<TEnr_Data>& elem
 {
     std::vector<int> lignes;
     for (int i = 0; i < liste.taille(); ++i)
-        if (cles.count(elements.at(liste.entree(i).tag).IDData))
+        if (cles.count(elements.at(liste.entree(i).element).IDData))
             lignes.push_back(i);
     return lignes;
 }
@@ -47,77 +48,91 @@ struct Changements {
     std::set<qint64> retires;
 };
 
-Changements changer(TConfigurationPda& pda)
+Changements changer(TPoste& poste)
 {
-    TCategorieDonnees& cat = pda.donnees.categorie(TCategorie::Article);
+    TCategorieDonnees& cat = poste.donnees.categorie(TCategorie::Article);
     Changements ch;
     std::vector<int> versUtil, versDispo;
     for (int i = 0; i < changementsParSens; ++i) {
         versUtil.push_back(i * (cat.dispo.taille() / changementsParSens));
         versDispo.push_back(i * (cat.util.taille() / changementsParSens));
-        ch.ajoutes.insert(cat.elements.at(cat.dispo.entree(versUtil.back()).tag).IDData);
-        ch.retires.insert(cat.elements.at(cat.util.entree(versDispo.back()).tag).IDData);
+        ch.ajoutes.insert(cat.elements.at(cat.dispo.entree(versUtil.back()).element).IDData);
+        ch.retires.insert(cat.elements.at(cat.util.entree(versDispo.back()).element).IDData);
     }
     // Moves into util append after its original rows: versDispo stays valid.
-    deplacerLignes(pda.donnees, cat.dispo, cat.util, versUtil);
-    deplacerLignes(pda.donnees, cat.util, cat.dispo, versDispo);
+    deplacerLignes(poste.donnees, cat.dispo, cat.util, versUtil);
+    deplacerLignes(poste.donnees, cat.util, cat.dispo, versDispo);
     return ch;
 }
 
-// On the configuration reloaded after saving ch: moves everything back.
-void annuler(TConfigurationPda& pda, const Changements& ch)
+QString liste(const std::set<qint64>& cles)
 {
-    TCategorieDonnees& cat = pda.donnees.categorie(TCategorie::Article);
+    QStringList textes;
+    for (qint64 cle : cles)
+        textes << QString::number(cle);
+    return textes.join(QLatin1Char(','));
+}
+
+// The same change in two set-based statements.
+QStringList ensembliste(const Changements& ch)
+{
+    return {QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 AND PCDE_TYPE = 3 "
+                           "AND PCDE_IDDATA IN (%2) AND PCDE_ID > 0")
+                .arg(grandeConfiguration)
+                .arg(liste(ch.retires)),
+            QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                           "SELECT %1, 3, ART_ID FROM ARTICLE WHERE ART_ID IN (%2)")
+                .arg(grandeConfiguration)
+                .arg(liste(ch.ajoutes))};
+}
+
+// On the configuration reloaded after saving ch: moves everything back.
+void annuler(TPoste& poste, const Changements& ch)
+{
+    TCategorieDonnees& cat = poste.donnees.categorie(TCategorie::Article);
     const std::vector<int> versDispo = lignesDesCles(cat.util, cat.elements, ch.ajoutes);
     const std::vector<int> versUtil = lignesDesCles(cat.dispo, cat.elements, ch.retires);
     if (versDispo.size() != ch.ajoutes.size() || versUtil.size() != ch.retires.size())
         throw std::runtime_error("l'enregistrement n'a pas donné l'état attendu");
-    deplacerLignes(pda.donnees, cat.util, cat.dispo, versDispo);
-    deplacerLignes(pda.donnees, cat.dispo, cat.util, versUtil);
+    deplacerLignes(poste.donnees, cat.util, cat.dispo, versDispo);
+    deplacerLignes(poste.donnees, cat.dispo, cat.util, versUtil);
 }
 
 // After a save of ch without reload: reloads, moves back and saves again.
-void restaurer(TConfigurationPda& pda, const Changements& ch)
+void restaurer(TPoste& poste, const Changements& ch)
 {
-    pda.ChargerConfiguration();
-    annuler(pda, ch);
-    pda.EnregistrerConfiguration(true);
-    pda.ChargerConfiguration();
+    poste.ChargerConfiguration();
+    annuler(poste, ch);
+    poste.EnregistrerConfiguration(true);
+    poste.ChargerConfiguration();
 }
 
 // Saves of 100,000 changes, forth and back in each round, next to the same
-// statements through the client library alone in every way tried.
-GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationPda& pda)
+// swap written set-based through the client library alone.
+GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TPoste& poste)
 {
     ClientBrut brut(banc);
-    pda.ChargerStations();
-    afficher(pda, grandeConfiguration);
-    echangerArticles(pda.donnees);
-    const std::array<QStringList, 2> sens = instructionsEchange(pda);
-    // The slow ways run in one round only: they are far from the best.
-    const auto lente = [](const ClientBrut::Ecriture& e) { return e.mode != ClientBrut::Mode::Bloc; };
+    poste.ChargerStations();
+    afficher(poste, grandeConfiguration);
+    const std::array<QStringList, 2> sens = echangeEnsembliste();
 
-    // Each save, the program's or a floor's, after the same reload and swap,
-    // in an order that turns round by round.
-    Mesures programme;
-    std::vector<Mesures> planchers(ecrituresBrutes.size());
+    // The program's save and the floor after the same reload and swap, in an
+    // order that turns round by round.
+    Mesures programme, plancher;
     for (int i = 0; i <= essaisGrandsEnregistrements; ++i) {
         const bool chauffe = i == 0;
-        const size_t n = ecrituresBrutes.size() + 1;
-        for (size_t j = 0; j < n; ++j) {
-            const size_t k = (j + size_t(i)) % n;  // n - 1: the program
-            if (k < ecrituresBrutes.size() && lente(ecrituresBrutes[k]) && i != 1)
-                continue;
+        for (int j = 0; j < 2; ++j) {
+            const bool parLeProgramme = (i + j) % 2 == 0;
             for (int s = 0; s < 2; ++s) {
-                pda.ChargerConfiguration();
-                echangerArticles(pda.donnees);
-                if (instructionsEnregistrement(pda) != sens[s])
-                    throw std::runtime_error("l'enregistrement n'écrirait pas les instructions attendues");
-                if (k == n - 1)
-                    banc.mesurer(programme, chauffe, [&] { pda.EnregistrerConfiguration(true); });
+                poste.ChargerConfiguration();
+                echangerArticles(poste.donnees);
+                if (poste.intentionsEnregistrement().nombre() != nombreArticles)
+                    throw std::runtime_error("l'enregistrement n'écrirait pas le nombre de changements attendu");
+                if (parLeProgramme)
+                    banc.mesurer(programme, chauffe, [&] { poste.EnregistrerConfiguration(true); });
                 else
-                    banc.mesurer(planchers[k], chauffe, [&] { brut.ecrire(sens[s], ecrituresBrutes[k]); });
-                verifierArticlesUtilises(pda.dbZelvor, s == 0);
+                    banc.mesurer(plancher, chauffe, [&] { brut.ecrire(sens[s]); });
+                verifierArticlesUtilises(poste.base.dbZelvor, s == 0);
             }
         }
     }
@@ -127,18 +142,19 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TConfigurationP
                .arg(nombreArticles)
                .arg(nombreArticles / 2)
                .arg(essaisGrandsEnregistrements));
-    return comparerAuxPlanchers(QStringLiteral("EnregistrerConfiguration(true)"), programme, ecrituresBrutes, planchers);
+    return comparerAuPlancher(QStringLiteral("EnregistrerConfiguration(true)"), programme, plancher);
 }
 
 const QString nomGrandEnregistrement = QStringLiteral("Enregistrement de %1 changements").arg(nombreArticles);
 
 int executerBanc(const Banc& banc)
 {
-    TConfigurationPda pda([&](const QString& texte, const fb::Erreur*) { throw std::runtime_error(texte.toStdString()); });
-    pda.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
-    remplir(pda.dbZelvor, nombreArticles);
+    TPoste poste;
+    fb::Connexion& connexion = poste.base.dbZelvor;
+    connexion.ouvrir(QStringLiteral("libfbclient.so.2"), banc.parametres());
+    remplir(connexion, nombreArticles);
     if (qEnvironmentVariableIntValue("BENCH_ENREGISTREMENT_SEUL")) {
-        const GrandEnregistrement g = enregistrementsDeCentMille(banc, pda);
+        const GrandEnregistrement g = enregistrementsDeCentMille(banc, poste);
         separateur();
         objectifGrandEnregistrement(nomGrandEnregistrement, g);
         return 0;
@@ -153,22 +169,22 @@ int executerBanc(const Banc& banc)
     qint64 lignesPlancher = 0;
     for (int i = 0; i <= banc.essais; ++i) {
         const bool chauffe = i == 0;
-        banc.mesurer(stations, chauffe, [&] { pda.ChargerStations(); });
+        banc.mesurer(stations, chauffe, [&] { poste.ChargerStations(); });
         banc.mesurer(requeteStations, chauffe,
-                     [&] { lireSansGarder(pda.dbZelvor, TConfigurationPda::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"}); });
-        banc.mesurer(configuration, chauffe, [&] { afficher(pda, grandeConfiguration); });
+                     [&] { lireSansGarder(connexion, TLecteur::instructionStations().texte(), {"STA_ID", "PDAC_ID"}, {"STA_NOM"}); });
+        banc.mesurer(configuration, chauffe, [&] { afficher(poste, grandeConfiguration); });
         banc.mesurer(lectureSeule, chauffe, [&] {
             for (const QString& sql : chargement)
-                lireSansGarder(pda.dbZelvor, sql);
+                lireSansGarder(connexion, sql);
         });
-        banc.mesurer(lectureColonnes, chauffe, [&] { lignesPlancher = lireChargement(pda.dbZelvor, chargement); });
+        banc.mesurer(lectureColonnes, chauffe, [&] { lignesPlancher = lireChargement(connexion, chargement); });
         banc.mesurer(isqlDemarrage, chauffe, [&] { banc.isql(trivial.chemin()); });
         banc.mesurer(isqlLecture, chauffe, [&] { banc.isql(lecture.chemin()); });
     }
-    if (pda.donnees.lstStation.value(0).IDPDAC == grandeConfiguration)
+    if (poste.donnees.lstStation.value(0).IDPDAC == grandeConfiguration)
         throw std::runtime_error("la grande configuration ne doit pas être la première de la liste");
     qint64 lignesChargees = 0, lignesUtilisees = 0;
-    for (TCategorieDonnees& cat : pda.donnees.categories()) {
+    for (TCategorieDonnees& cat : poste.donnees.categories()) {
         lignesChargees += cat.elements.size();
         lignesUtilisees += cat.util.taille();
     }
@@ -177,7 +193,7 @@ int executerBanc(const Banc& banc)
 
     entete(banc.essais);
     ligne(QStringLiteral("ChargerStations (avec chargement de la 1re configuration)"), stations);
-    ligne(QStringLiteral("  requête des stations seule, fb::Requete (%1 lignes)").arg(pda.donnees.lstStation.size()),
+    ligne(QStringLiteral("  requête des stations seule, fb::Requete (%1 lignes)").arg(poste.donnees.lstStation.size()),
           requeteStations);
     ligne(QStringLiteral("ChargerConfiguration, grande (%1 lignes, %2 utilisées)").arg(lignesChargees).arg(lignesUtilisees),
           configuration);
@@ -191,9 +207,9 @@ int executerBanc(const Banc& banc)
     ligneValeur(QStringLiteral("Mémoire max. du processus, après chargements"), memoireApresKo / 1024.0,
                 QStringLiteral("Mio"));
 
-    // Moves, in the article list of a configuration that uses almost none.
-    afficher(pda, pda.donnees.lstStation.at(0).IDPDAC);
-    TCategorieDonnees& articles = pda.donnees.categorie(TCategorie::Article);
+    // Moves, in the article list of a configuration that uses few.
+    afficher(poste, poste.donnees.lstStation.at(0).IDPDAC);
+    TCategorieDonnees& articles = poste.donnees.categorie(TCategorie::Article);
     const int tailleInitiale = articles.dispo.taille();
     struct Deplacements {
         QString nom;
@@ -202,7 +218,7 @@ int executerBanc(const Banc& banc)
     std::vector<Deplacements> deplacements;
     const auto deplacer = [&](Deplacements& d, TListe& source, TListe& cible) {
         const double cpu = cpuFil();
-        d.mur.ajouter(1000 * chronometrer([&] { pda.donnees.DeplacerElement(source, cible); }));
+        d.mur.ajouter(1000 * chronometrer([&] { poste.donnees.DeplacerElement(source, cible); }));
         d.cpu.ajouter(cpuFil() - cpu);
     };
     for (const Position& p : positions) {
@@ -238,36 +254,36 @@ int executerBanc(const Banc& banc)
 
     // Saves of 1,000 article changes on the large configuration; each run is
     // undone by the opposite save so that all runs start from the same state.
-    afficher(pda, grandeConfiguration);
+    afficher(poste, grandeConfiguration);
     Changements ch;
     const auto changerTout = [&] {
-        ch = changer(pda);
-        if (instructionsEnregistrement(pda).size() != 2 * changementsParSens)
-            throw std::runtime_error("nombre d'instructions inattendu");
+        ch = changer(poste);
+        if (poste.intentionsEnregistrement().nombre() != 2 * changementsParSens)
+            throw std::runtime_error("nombre de changements inattendu");
     };
-    const auto sauver = [&] { pda.EnregistrerConfiguration(true); };
+    const auto sauver = [&] { poste.EnregistrerConfiguration(true); };
     Mesures enregistrement, restauration, isqlEcriture;
     for (int i = 0; i <= banc.essais; ++i) {
         const bool chauffe = i == 0;
         changerTout();
         banc.mesurer(enregistrement, chauffe, sauver);
-        pda.ChargerConfiguration();
-        annuler(pda, ch);
+        poste.ChargerConfiguration();
+        annuler(poste, ch);
         banc.mesurer(restauration, chauffe, sauver);
-        pda.ChargerConfiguration();
+        poste.ChargerConfiguration();
 
         changerTout();
-        const Script ecriture(instructionsEnregistrement(pda) << QStringLiteral("COMMIT"));
+        const Script ecriture(ensembliste(ch) << QStringLiteral("COMMIT"));
         banc.mesurer(isqlEcriture, chauffe, [&] { banc.isql(ecriture.chemin()); });
-        restaurer(pda, ch);
+        restaurer(poste, ch);
     }
     const Serie isqlEcritureNette = moins(isqlEcriture.temps, isqlDemarrage.temps.mediane());
     changerTout();
-    const double avecRechargement = chronometrer([&] { pda.EnregistrerConfiguration(false); });
-    annuler(pda, ch);
-    pda.EnregistrerConfiguration(false);
+    const double avecRechargement = chronometrer([&] { poste.EnregistrerConfiguration(false); });
+    annuler(poste, ch);
+    poste.EnregistrerConfiguration(false);
     const qint64 attendu = 3 * nombreParCategorie / 2 + nombreArticles / 2;
-    if (entiers(pda.dbZelvor, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1")
+    if (entiers(connexion, QStringLiteral("SELECT COUNT(*) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1")
                                   .arg(grandeConfiguration))
             .value(0) != attendu)
         throw std::runtime_error("la grande configuration n'a pas été restaurée");
@@ -279,10 +295,10 @@ int executerBanc(const Banc& banc)
     ligne(QStringLiteral("  EnregistrerConfiguration(true), changements inverses"), restauration);
     ligneValeur(QStringLiteral("  EnregistrerConfiguration(false), rechargement compris (1 fois)"), avecRechargement,
                 QStringLiteral("ms"));
-    ligne(QStringLiteral("  isql-fb : mêmes instructions, 1 transaction, brut"), isqlEcriture);
-    ligne(QStringLiteral("  isql-fb : mêmes instructions, moins démarrage"), isqlEcritureNette, QStringLiteral("ms"));
+    ligne(QStringLiteral("  isql-fb : même changement, 2 instructions ensemblistes, brut"), isqlEcriture);
+    ligne(QStringLiteral("  isql-fb : même changement, moins démarrage"), isqlEcritureNette, QStringLiteral("ms"));
 
-    const GrandEnregistrement grand = enregistrementsDeCentMille(banc, pda);
+    const GrandEnregistrement grand = enregistrementsDeCentMille(banc, poste);
 
     separateur();
     ecrire(QStringLiteral("Objectifs (médiane mesurée / limite) :"));
@@ -298,8 +314,8 @@ int executerBanc(const Banc& banc)
     objectif(QStringLiteral("DeplacerElement < 1 ms, maximum des %1").arg(4 * deplacementsParPosition), pireMax / 1000,
              1, QStringLiteral("ms"));
     objectif(QStringLiteral("  (temps CPU du fil, maximum : hors préemption)"), pireCpu / 1000, 1, QStringLiteral("ms"));
-    objectif(QStringLiteral("EnregistrerConfiguration(true) ≤ 1,3 × isql-fb net"), enregistrement.temps.mediane(),
-             1.3 * isqlEcritureNette.mediane(), QStringLiteral("ms"));
+    objectif(QStringLiteral("EnregistrerConfiguration(true) ≤ 1,5 × isql-fb net, ensembliste"), enregistrement.temps.mediane(),
+             1.5 * isqlEcritureNette.mediane(), QStringLiteral("ms"));
     objectifGrandEnregistrement(nomGrandEnregistrement, grand);
     return 0;
 }

@@ -2,8 +2,8 @@
 // the window offscreen: the dialog of an article opened from the menu of its
 // list until shown and painted, next to the bare fetch of the rows it shows;
 // that article added to every configuration and removed from all of them in
-// the dialog (every entry shown moved, Valider, "Oui"), next to the save floor
-// of the same statements; then the clicks, keystrokes and moves in bulk that
+// the dialog (every entry shown moved, Valider, "Oui"), next to the same
+// change made set-based through the client library alone; then the clicks, keystrokes and moves in bulk that
 // bench_fenetre times in the window's lists, in the dialog's and, in the same
 // run, in the window's "Article" lists.
 //
@@ -16,9 +16,9 @@
 #include "Commun.h"
 #include "Listes.h"
 
-#include "db/Utilisations.h"
 #include "soutien/SoutienFenetre.h"
-#include "ui/DialogueUtilisations.h"
+#include "ui/DialogueConfigurationsElement.h"
+#include "ui/ListeAccessible.h"
 #include "ui/ufrmPrincipale.h"
 
 #include <QAbstractButton>
@@ -46,8 +46,8 @@ struct Reponses {
 
     TInteractions interactions()
     {
-        return {[](QWidget*, const QString&, const QString&) { return true; },
-                [this](QWidget*, const QString& texte) { erreurs << texte; }, [] {}};
+        return {[](QWidget*, const QString&, const QString&, TReponse) { return TReponse::Oui; },
+                [this](QWidget*, const QString& texte) { erreurs << texte; }, [](QWidget*, const QString&) {}, [] {}};
     }
     void verifier() const
     {
@@ -60,7 +60,7 @@ struct Reponses {
 // from the event loop of its exec(), after a repaint of the whole dialog.
 class SurDialogue : public QObject {
 public:
-    explicit SurDialogue(std::function<void(TDialogueUtilisations&)> action) : m_action(std::move(action))
+    explicit SurDialogue(std::function<void(TDialogueConfigurationsElement&)> action) : m_action(std::move(action))
     {
         qApp->installEventFilter(this);
     }
@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject* objet, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            if (auto* d = qobject_cast<TDialogueUtilisations*>(objet))
+            if (auto* d = qobject_cast<TDialogueConfigurationsElement*>(objet))
                 QTimer::singleShot(0, d, [this, d] {
                     d->repaint();
                     m_action(*d);
@@ -81,7 +81,7 @@ protected:
     }
 
 private:
-    std::function<void(TDialogueUtilisations&)> m_action;
+    std::function<void(TDialogueConfigurationsElement&)> m_action;
 };
 
 // Wall time and the CPU of each side, at one moment.
@@ -144,11 +144,8 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
                   qint64 article)
 {
     Resultats r;
-    const TAffectation& donnees = f.configuration().donnees;
+    const TAffectation& donnees = f.poste().donnees;
     r.configurations = donnees.lstStation.size();
-    QList<qint64> toutes;
-    for (const TEnr_Data& s : donnees.lstStation)
-        toutes << s.IDPDAC;
 
     // The article selected in the list of the configuration on display that
     // holds it, then the action of that list's menu, as a click on it.
@@ -157,13 +154,13 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
     controle<QTabWidget>(f, "pc001")->setCurrentIndex(int(TCategorie::Article));
     const TCategorieDonnees& articles = donnees.categorie(TCategorie::Article);
     Instant debutOuverture;
-    const auto ouvrir = [&](std::function<void(TDialogueUtilisations&)> action) {
+    const auto ouvrir = [&](std::function<void(TDialogueConfigurationsElement&)> action) {
         QAction* configurations = nullptr;
         for (const char* nom : {"tvArticleDispo", "tvArticleUtil"}) {
             auto* vue = controle<TListeVue>(f, nom);
             TListe& liste = modele(vue);
             for (int ligne = 0; ligne < liste.taille() && !configurations; ++ligne)
-                if (articles.elements.at(liste.entree(ligne).tag).IDData == article) {
+                if (articles.elements.at(liste.entree(ligne).element).IDData == article) {
                     liste.selectionner(ligne);
                     configurations = vue->findChild<QMenu*>()->actions().last();
                 }
@@ -173,7 +170,7 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
         QCoreApplication::processEvents();
         bool ouvert = false;
         std::exception_ptr echec;  // thrown from the dialog's event loop, rethrown once it is over
-        SurDialogue sur([&](TDialogueUtilisations& d) {
+        SurDialogue sur([&](TDialogueConfigurationsElement& d) {
             ouvert = true;
             try {
                 action(d);
@@ -200,27 +197,30 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
         if (lignesDeLArticle() != attendues)
             throw std::runtime_error("l'écriture n'a pas laissé les lignes attendues");
     };
-    const auto listes = [](TDialogueUtilisations& d) {
+    const auto listes = [](TDialogueConfigurationsElement& d) {
         return std::pair{controle<TListeVue>(d, "tvNUtilisentPas"), controle<TListeVue>(d, "tvUtilisent")};
     };
 
     ClientBrut brut(banc);
-    const QStringList lecture{TUtilisations::instructionElement(TCategorie::Article, article).texte(),
-                              TUtilisations::instructionDetails(TCategorie::Article, article).texte(),
-                              TConfigurationPda::instructionStations().texte()};
-    const auto textes = [](const QList<fb::Sql>& instructions) {
-        QStringList t;
-        for (const fb::Sql& i : instructions)
-            t << i.texte();
-        return t;
-    };
-    const QStringList ajouts = textes(TUtilisations::instructions(TCategorie::Article, article, {{}, toutes}));
-    const QStringList retraits = textes(TUtilisations::instructions(TCategorie::Article, article, {toutes, {}}));
+    const TDefinitionCategorie& def = Categories[std::size_t(TCategorie::Article)];
+    const QStringList lecture{QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                                  .arg(QLatin1String(def.colonneLibelle), QLatin1String(def.table),
+                                       QLatin1String(def.colonneCle))
+                                  .arg(article),
+                              TLecteur::instructionDetailsElement(TCategorie::Article, article).texte(),
+                              TLecteur::instructionStations().texte()};
+    // The same change set-based.
+    const QStringList ajouts{QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, "
+                                            "PCDE_IDDATA) SELECT PDAC_ID, 3, %1 FROM PDA_CONFIGURATION")
+                                 .arg(article)};
+    const QStringList retraits{QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_TYPE = 3 AND "
+                                              "PCDE_IDDATA = %1 AND PCDE_ID > 0")
+                                   .arg(article)};
 
     // Every entry of one list to the other, "Oui"; then Valider, "Oui", timed
     // until written and the dialog closed.
     const auto ecrireTout = [&](Mesures& m, bool chauffe, bool ajout) {
-        return [&, ajout, chauffe](TDialogueUtilisations& d) {
+        return [&, ajout, chauffe](TDialogueConfigurationsElement& d) {
             const auto [non, oui] = listes(d);
             TListeVue* source = ajout ? non : oui;
             if (modele(source).taille() != r.configurations)
@@ -236,7 +236,7 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
     for (int i = 0; i <= banc.essais; ++i) {
         const bool chauffe = i == 0;
         // From "none uses it": the dialog opened and closed untouched, and the bare fetch.
-        ouvrir([&](TDialogueUtilisations& d) {
+        ouvrir([&](TDialogueConfigurationsElement& d) {
             const Instant fin = maintenant(banc);
             if (!chauffe)
                 ajouter(r.ouverture, debutOuverture, fin);
@@ -249,16 +249,16 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
         // floor, removed from all through the dialog.
         banc.mesurer(r.cheminAjout, chauffe, [&] { ouvrir(ecrireTout(r.ajout, chauffe, true)); });
         verifier(r.configurations);
-        banc.mesurer(r.plancherRetrait, chauffe, [&] { brut.ecrire(retraits, plancherEnregistrement); });
+        banc.mesurer(r.plancherRetrait, chauffe, [&] { brut.ecrire(retraits); });
         verifier(0);
-        banc.mesurer(r.plancherAjout, chauffe, [&] { brut.ecrire(ajouts, plancherEnregistrement); });
+        banc.mesurer(r.plancherAjout, chauffe, [&] { brut.ecrire(ajouts); });
         verifier(r.configurations);
         ouvrir(ecrireTout(r.retrait, chauffe, false));
         verifier(0);
     }
     // The dialog's lists, then the window's, the same way; nothing is written
     // (the window's moves stay pending).
-    ouvrir([&](TDialogueUtilisations& d) {
+    ouvrir([&](TDialogueConfigurationsElement& d) {
         const auto [non, oui] = listes(d);
         // Every configuration's name holds "configuration": each station has two.
         r.dialogue = mesurerListes(banc, non, oui, controle<QAbstractButton>(d, "btnAjouter"),
@@ -287,10 +287,9 @@ void rapport(const Banc& banc, const Resultats& r, qint64 article)
     ligne(QStringLiteral("Menu « Configurations de … » → dialogue montré et peint"), r.ouverture);
     ligne(QStringLiteral("  plancher : lecture nue, client brut (%1 lignes)").arg(r.lignesLues), r.lecture);
     ligne(QStringLiteral("Ajout à toutes : Valider, « Oui » → écrit, dialogue fermé"), r.ajout);
-    ligne(QStringLiteral("  plancher : mêmes instructions, client brut (%1)").arg(plancherEnregistrement.nom),
-          r.plancherAjout);
+    ligne(QStringLiteral("  plancher : même changement ensembliste, client brut"), r.plancherAjout);
     ligne(QStringLiteral("Retrait de toutes : Valider, « Oui » → écrit, dialogue fermé"), r.retrait);
-    ligne(QStringLiteral("  plancher : mêmes instructions, client brut"), r.plancherRetrait);
+    ligne(QStringLiteral("  plancher : même changement ensembliste, client brut"), r.plancherRetrait);
     ligne(QStringLiteral("Chemin entier d'un ajout, du menu au rechargement de la configuration affichée"),
           r.cheminAjout);
 
@@ -320,12 +319,12 @@ void rapport(const Banc& banc, const Resultats& r, qint64 article)
     objectif(QStringLiteral("Ouverture du dialogue ≤ 1,2 × la lecture nue"), rapportMedianes(r.ouverture, r.lecture),
              1.2, fois);
     objectif(apparie, rapportApparie(r.ouverture, r.lecture), 1.2, fois);
-    objectif(QStringLiteral("Ajout à toutes ≤ 1,2 × le plancher d'enregistrement"),
-             rapportMedianes(r.ajout, r.plancherAjout), 1.2, fois);
-    objectif(apparie, rapportApparie(r.ajout, r.plancherAjout), 1.2, fois);
-    objectif(QStringLiteral("Retrait de toutes ≤ 1,2 × le plancher d'enregistrement"),
-             rapportMedianes(r.retrait, r.plancherRetrait), 1.2, fois);
-    objectif(apparie, rapportApparie(r.retrait, r.plancherRetrait), 1.2, fois);
+    objectif(QStringLiteral("Ajout à toutes ≤ 1,5 × le plancher ensembliste"),
+             rapportMedianes(r.ajout, r.plancherAjout), 1.5, fois);
+    objectif(apparie, rapportApparie(r.ajout, r.plancherAjout), 1.5, fois);
+    objectif(QStringLiteral("Retrait de toutes ≤ 1,5 × le plancher ensembliste"),
+             rapportMedianes(r.retrait, r.plancherRetrait), 1.5, fois);
+    objectif(apparie, rapportApparie(r.retrait, r.plancherRetrait), 1.5, fois);
     // The window's own targets for its lists (bench_fenetre), and the dialog's
     // figures next to those of the window's lists in the same run.
     const auto pireClic = [](const Listes& l, double (*mesure)(const Deplacements&)) {
@@ -376,6 +375,7 @@ int executerBanc(const Banc& banc)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    accessibilite::installer();
     taireAvertissementsHorsEcran();
     return lancerBanc("bench_utilisations", executerBanc);
 }
