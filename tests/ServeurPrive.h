@@ -46,6 +46,10 @@ qint64 pid();  // of the running server process
 void executer(const QStringList& instructions);
 // Empties the seven tables.
 void vider();
+// Empties them, then writes the rows most tests start from, and autres, in one
+// transaction: stations Nord (configuration 10) and Sud (20), sectors S1 to
+// S3, and S1 used by configuration 10 (detail key 1000001).
+void nordEtSud(const QStringList& autres = {});
 // Integers from the first column of a query, in row order.
 QList<qint64> entiers(const QString& requete);
 // Detail rows of a configuration as category code * 1000 + item key, sorted.

@@ -26,20 +26,11 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "à lancer sous xvfb-run";
-        serveur::vider();
-        serveur::executer({
-            "INSERT INTO STATION VALUES (1, 'Nord')",
-            "INSERT INTO STATION VALUES (2, 'Sud')",
-            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
-            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
+        serveur::nordEtSud({
             "INSERT INTO ARTICLE_SECTEUR VALUES (4, 'Café')",
             "INSERT INTO ARTICLE_SECTEUR VALUES (5, 'Crème')",
             "INSERT INTO ARTICLE_SECTEUR VALUES (6, 'Crèmerie')",
             "INSERT INTO ARTICLE_SECTEUR VALUES (7, 'CAFE NOIR')",
-            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
         });
     }
 

@@ -16,15 +16,7 @@ class Enregistrement : public testing::Test {
 protected:
     void SetUp() override
     {
-        serveur::vider();
-        serveur::executer({
-            "INSERT INTO STATION VALUES (1, 'Nord')",
-            "INSERT INTO STATION VALUES (2, 'Sud')",
-            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
-            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
+        serveur::nordEtSud({
             "INSERT INTO ARTICLE_GROUPE VALUES (1, 'G1')",
             "INSERT INTO ARTICLE_GROUPE VALUES (2, 'G2')",
             "INSERT INTO FILTRE VALUES (1, 'F1')",
@@ -32,7 +24,6 @@ protected:
             "INSERT INTO ARTICLE VALUES (1, 'A1')",
             "INSERT INTO ARTICLE VALUES (2, 'A2')",
             "INSERT INTO ARTICLE VALUES (3, 'A3')",
-            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000002, 10, 1, 1)",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000003, 10, 2, 1)",
             "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000004, 10, 3, 1)",

@@ -34,17 +34,7 @@ class Lecteur : public testing::Test {
 protected:
     void SetUp() override
     {
-        serveur::vider();
-        serveur::executer({
-            "INSERT INTO STATION VALUES (1, 'Nord')",
-            "INSERT INTO STATION VALUES (2, 'Sud')",
-            "INSERT INTO PDA_CONFIGURATION VALUES (10, 1)",
-            "INSERT INTO PDA_CONFIGURATION VALUES (20, 2)",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (1, 'S1')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (2, 'S2')",
-            "INSERT INTO ARTICLE_SECTEUR VALUES (3, 'S3')",
-            "INSERT INTO PDA_CONFIGURATION_DETAIL VALUES (1000001, 10, 0, 1)",
-        });
+        serveur::nordEtSud();
         reel.demarrer();
     }
 
