@@ -29,3 +29,31 @@ void TBase::demarrer(fb::Transaction& transaction)
         transaction.demarrer();
     }
 }
+
+void TBase::limiterAttente(std::chrono::seconds limite)
+{
+    m_surveillance = std::make_unique<Surveillance>(limite);
+    m_attente = limite;
+    dbZelvor.limiterAttenteOuverture(limite);
+}
+
+void TBase::nouvelles()
+{
+    if (Surveillance::Garde* garde = m_garde)
+        garde->repondu();
+}
+
+void TBase::arreterAttente()
+{
+    m_attenteArretee = true;
+    dbZelvor.couper();
+}
+
+fb::Erreur TBase::sansReponse(const fb::Erreur& cause, bool limiteAtteinte) const
+{
+    const QString texte = limiteAtteinte
+                              ? QStringLiteral("Le serveur ne répond plus depuis %1 s : la liaison est coupée.")
+                                    .arg(m_attente.count())
+                              : QStringLiteral("Le serveur ne répondait plus : l'attente a été arrêtée.");
+    return fb::Erreur(texte + QStringLiteral(" (") + cause.texte() + QLatin1Char(')'), cause.codes(), cause.sqlstate());
+}

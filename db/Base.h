@@ -1,6 +1,13 @@
 #pragma once
 
 #include "db/Firebird.h"
+#include "db/Surveillance.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
 
 // The one connection of the program and what its reads and writes run in:
 // the read-only transaction with its query, the read-write one with its.
@@ -37,15 +44,62 @@ public:
     // "Le serveur ne peut pas être joint", with the failure of the new attachment.
     static fb::Erreur injoignable(const fb::Erreur& cause);
 
+    // How long a read or a write waits for a server that sends nothing
+    // before it gives up and cuts the link (60 s unless set): over a link
+    // that dies without closing, the system would wait many minutes.
+    void limiterAttente(std::chrono::seconds limite);
+    std::chrono::seconds attenteMaximale() const { return m_attente; }
+    // The server has answered: the read or write under way waits its whole
+    // limit again. For the steps of a long one.
+    void nouvelles();
+    // Cuts the link of the read or write under way now, from any thread: it
+    // fails as when the limit is reached.
+    void arreterAttente();
+
 private:
+    // Runs f under the watch; a failure it caused by cutting the link becomes
+    // sansReponse().
+    template <class F>
+    void surveiller(F&& f);
+    fb::Erreur sansReponse(const fb::Erreur& cause, bool limiteAtteinte) const;
+
     // Attaches again after a lost link; throws injoignable() when that fails too.
     void rattacher();
+    template <class Lecture>
+    void lireSansSurveillance(Lecture&& lecture);
     // Starts transaction, attaching again first when the link is found lost.
     void demarrer(fb::Transaction& transaction);
+
+    std::chrono::seconds m_attente{60};
+    std::unique_ptr<Surveillance> m_surveillance = std::make_unique<Surveillance>(m_attente);
+    std::atomic<Surveillance::Garde*> m_garde{nullptr};
+    std::atomic<bool> m_attenteArretee{false};
 };
+
+template <class F>
+void TBase::surveiller(F&& f)
+{
+    Surveillance::Garde garde(*m_surveillance, dbZelvor);
+    m_garde = &garde;
+    m_attenteArretee = false;
+    const auto fin = qScopeGuard([this] { m_garde = nullptr; });
+    try {
+        f();
+    } catch (const fb::Erreur& e) {
+        if (garde.aCoupe() || m_attenteArretee.exchange(false))
+            throw sansReponse(e, garde.aCoupe());
+        throw;
+    }
+}
 
 template <class Lecture>
 void TBase::lireUneFois(Lecture&& lecture)
+{
+    surveiller([&] { lireSansSurveillance(lecture); });
+}
+
+template <class Lecture>
+void TBase::lireSansSurveillance(Lecture&& lecture)
 {
     demarrer(transLectureGlobale);
     fb::TransactionEnCours transaction(transLectureGlobale);
@@ -65,7 +119,8 @@ void TBase::lire(Lecture&& lecture)
     try {
         lireUneFois(lecture);
     } catch (const fb::Erreur& e) {
-        if (!e.liaisonPerdue())
+        // A link the watch cut is dead: attaching again would wait as long.
+        if (!e.liaisonPerdue() || dbZelvor.estCoupee())
             throw;
         rattacher();
         lireUneFois(lecture);
@@ -75,14 +130,16 @@ void TBase::lire(Lecture&& lecture)
 template <class Ecriture>
 void TBase::ecrire(Ecriture&& ecriture)
 {
-    demarrer(TransEcriture);
-    fb::TransactionEnCours transaction(TransEcriture);
-    try {
-        ecriture();
-        qryEcriture.liberer();
-    } catch (...) {
-        qryEcriture.abandonner();
-        throw;
-    }
-    transaction.valider();
+    surveiller([&] {
+        demarrer(TransEcriture);
+        fb::TransactionEnCours transaction(TransEcriture);
+        try {
+            ecriture();
+            qryEcriture.liberer();
+        } catch (...) {
+            qryEcriture.abandonner();
+            throw;
+        }
+        transaction.valider();
+    });
 }

@@ -286,6 +286,7 @@ private:
 
     void avancer(qsizetype faits)
     {
+        m_base.nouvelles();
         if (m_progression)
             m_progression(faits, m_total);
     }

@@ -270,6 +270,7 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
     ajouter(isc_dpb_user_name, valeurParametre(m_parametres, QStringLiteral("User_Name")));
     ajouter(isc_dpb_password, valeurParametre(m_parametres, QStringLiteral("Password")));
     ajouter(isc_dpb_lc_ctype, valeurParametre(m_parametres, QStringLiteral("CharacterSet")));
+    st([&](auto s) { dpb->insertInt(s, isc_dpb_connect_timeout, int(m_attenteOuverture.count())); });
     const QString role = valeurParametre(m_parametres, QStringLiteral("RoleName"));
     if (!role.isEmpty())
         ajouter(isc_dpb_sql_role_name, role);
@@ -292,10 +293,21 @@ void Connexion::ouvrir(const QString& cheminBibliotheque, const QStringList& par
     Ref<IAttachment> attachement(st([&](auto s) {
         return fournisseur->attachDatabase(s, chemin.constData(), dpb->getBufferLength(s), dpb->getBuffer(s));
     }));
+    std::chrono::microseconds allerRetour{0};
+    if (!valeurParametre(m_parametres, QStringLiteral("Server")).isEmpty()) {
+        allerRetour = std::chrono::microseconds::max();
+        for (int i = 0; i < 3; ++i) {
+            const auto debut = std::chrono::steady_clock::now();
+            st([&](auto s) { attachement->ping(s); });
+            allerRetour = std::min(allerRetour, std::chrono::duration_cast<std::chrono::microseconds>(
+                                                    std::chrono::steady_clock::now() - debut));
+        }
+    }
     const std::lock_guard garde(m_garde);
     m_attachement = std::move(attachement);
     m_prise = reperage.prise();
     m_coupee = false;
+    m_allerRetour = allerRetour;
 }
 
 void Connexion::fermer()

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -154,6 +155,17 @@ public:
     // Cut since it opened: fermer() then releases it without a failure.
     bool estCoupee() const { return m_coupee; }
 
+    // How long opening an attachment waits for the server (isc_dpb_connect_timeout):
+    // over a link that forwards nothing, it would otherwise wait for good.
+    void limiterAttenteOuverture(std::chrono::seconds limite) { m_attenteOuverture = limite; }
+
+    // The quickest of a few round trips to the server, measured as the
+    // attachment opened; zero for a local one.
+    std::chrono::microseconds allerRetour() const { return m_allerRetour; }
+    // A link on which each round trip costs more than reading many rows: a
+    // few fetches of large rows then beat many of small ones.
+    bool liaisonLente() const { return m_allerRetour >= std::chrono::milliseconds(10); }
+
     // "Server:Database", or the bare database when no server is given.
     static QString cible(const QStringList& parametres);
 
@@ -169,6 +181,8 @@ private:
     // Guarded by m_garde like the attachment, and kept until its detach returns.
     Prise m_prise;
     std::atomic<bool> m_coupee{false};
+    std::chrono::microseconds m_allerRetour{0};
+    std::chrono::seconds m_attenteOuverture{60};
 };
 
 class Transaction {

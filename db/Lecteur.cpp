@@ -112,6 +112,7 @@ QList<TEnr_Data> TLecteur::categorie(const TDefinitionCategorie& def, qint64 idP
         const int libelle = q.indice(def.colonneLibelle);
         const int detail = q.indice("PCDE_ID");
         for (; !q.finDeDonnees(); q.suivant()) {
+            m_base.nouvelles();
             TEnr_Data item;
             item.IDData = q.entier(cle);
             item.Libelle = q.texte(libelle);
@@ -121,6 +122,18 @@ QList<TEnr_Data> TLecteur::categorie(const TDefinitionCategorie& def, qint64 idP
         }
     });
     return items;
+}
+
+LignesChargement TLecteur::chargement(qint64 idPDAC)
+{
+    LignesChargement lignes;
+    if (m_base.dbZelvor.liaisonLente()) {
+        m_base.lire([&] { lignes = lireGroupe(m_base.dbZelvor, idPDAC); });
+        return lignes;
+    }
+    for (const TDefinitionCategorie& def : Categories)
+        lignes[std::size_t(def.categorie)] = categorie(def, idPDAC);
+    return lignes;
 }
 
 TLecteur::TElementLu TLecteur::element(TCategorie categorie, qint64 cle)
@@ -203,6 +216,15 @@ TLibelles TLecteur::libelles()
 void TLecteur::parcourirUtilises(
     qint64 idPDAC, const std::function<void(const TDefinitionCategorie&, qint64, const QString&)>& ligne)
 {
+    if (m_base.dbZelvor.liaisonLente()) {
+        m_base.lire([&] { verifierExistence(idPDAC); });
+        const LignesChargement lignes = chargement(idPDAC);
+        for (const TDefinitionCategorie& def : Categories)
+            for (const TEnr_Data& item : lignes[std::size_t(def.categorie)])
+                if (item.idPCDE != aucunDetail)
+                    ligne(def, item.IDData, item.Libelle);
+        return;
+    }
     m_base.lireUneFois([&] {
         verifierExistence(idPDAC);
         // The load's own statements: the same items, in the same order.
@@ -213,9 +235,11 @@ void TLecteur::parcourirUtilises(
             const int cle = q.indice(def.colonneCle);
             const int libelle = q.indice(def.colonneLibelle);
             const int detail = q.indice("PCDE_ID");
-            for (; !q.finDeDonnees(); q.suivant())
+            for (; !q.finDeDonnees(); q.suivant()) {
+                m_base.nouvelles();
                 if (!q.estNul(detail))
                     ligne(def, q.entier(cle), q.texte(libelle));
+            }
             q.liberer();
         }
     });
@@ -239,7 +263,9 @@ void TLecteur::parcourirTousUtilises(
         sql << " ORDER BY 1, 2, 4";
         fb::Requete& q = m_base.qryLecture;
         q.definirSql(sql);
-        for (q.ouvrir(); !q.finDeDonnees(); q.suivant())
+        for (q.ouvrir(); !q.finDeDonnees(); q.suivant()) {
+            m_base.nouvelles();
             ligne(q.entier(0), Categories.at(std::size_t(q.entier(1))), q.entier(2), q.texte(3));
+        }
     });
 }

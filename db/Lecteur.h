@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Base.h"
+#include "db/LectureGroupee.h"
 #include "model/Categories.h"
 #include "model/Donnees.h"
 #include "model/ElementsUtilises.h"
@@ -30,6 +31,10 @@ public:
     // Every item of a category in label order, with the configuration's
     // lowest detail key for it (aucunDetail when it has none).
     QList<TEnr_Data> categorie(const TDefinitionCategorie& def, qint64 idPDAC);
+    // The four categories as categorie() gives them, indexed by TCategorie.
+    // On a slow link they come in one statement and a few round trips
+    // (lireGroupe), in one snapshot; otherwise in a transaction each.
+    LignesChargement chargement(qint64 idPDAC);
 
     // An item's label, and every configuration as stations() gives them, each
     // with its lowest detail key for the item (aucunDetail when it has none).
@@ -49,8 +54,9 @@ public:
     TLibelles libelles();
 
     // The used items of a configuration, categories in the tabs' order, each
-    // in the load's label order, handed out as they are read (an export):
-    // throws when the configuration does not exist.
+    // in the load's label order, handed out as they are read (an export; on
+    // a slow link, once chargement() has them): throws when the configuration
+    // does not exist.
     void parcourirUtilises(qint64 idPDAC,
                            const std::function<void(const TDefinitionCategorie&, qint64 cle, const QString&)>& ligne);
     // The same for every configuration that uses items, by PDAC_ID.

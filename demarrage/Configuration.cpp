@@ -187,6 +187,14 @@ bool lireConfiguration(const QString& chemin, TEnr_Config& config, TAcces& acces
         acces.utilisateur = valeur("utilisateur");
     acces.role = valeur("role");
     acces.chiffrement = valeur("chiffrement");
+    if (const QString attente = valeur("attenteserveur"); !attente.isEmpty()) {
+        bool nombre = false;
+        const int secondes = attente.toInt(&nombre);
+        if (!nombre || secondes < 1 || secondes > 3600)
+            throw illisible(chemin, QStringLiteral("le réglage AttenteServeur n'est pas un nombre de secondes "
+                                                   "entre 1 et 3600"));
+        acces.attenteServeur = std::chrono::seconds(secondes);
+    }
     return true;
 }
 

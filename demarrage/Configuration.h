@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 // The program's one configuration record; only IPServeur is ever filled.
 struct TEnr_Config {
     QString IPServeur;
@@ -19,6 +21,9 @@ struct TAcces {
     QString utilisateur = QStringLiteral("SYSDBA");
     QString role;         // none when empty
     QString chiffrement;  // Requis, Actif or Désactivé; Actif when empty
+    // AttenteServeur, in seconds: how long a read or a write waits for a
+    // server that sends nothing before it gives up.
+    std::chrono::seconds attenteServeur{60};
 };
 
 // Where the file may be, in the order they are tried: "Zelvor System/zelvorKT4.conf"

@@ -63,6 +63,7 @@ void connecter(TBase& base, TEnr_Config& config, const QString& dossierExecutabl
     QString motDePasse;
     DecoderMotDePasse(acces.motDePasseBrouille, motDePasse);
     const QStringList parametres = parametresConnexion(config, motDePasse, acces);
+    base.limiterAttente(acces.attenteServeur);
     try {
         base.dbZelvor.ouvrir(cheminBibliothequeClient(dossierExecutable), parametres);
     } catch (const fb::Erreur& e) {

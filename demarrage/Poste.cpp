@@ -36,15 +36,12 @@ void TPoste::chargerStation(int ligne)
     if (ligne < 0 || ligne >= donnees.lstStation.size())
         return;
     const qint64 idPDAC = donnees.lstStation.at(ligne).IDPDAC;
-    TLecteur lecteur(base);
-    for (TCategorieDonnees& cat : donnees.categories()) {
-        cat.remplir(lecteur.categorie(cat.def, idPDAC));
-        // A failed load shows no configuration: the lists are not all its.
-        if (&cat == &donnees.categories().front()) {
-            m_idPDACAffiche = idPDAC;
-            m_stationAffichee = ligne;
-        }
-    }
+    // A failed load shows no configuration: the lists are not all its.
+    LignesChargement lignes = TLecteur(base).chargement(idPDAC);
+    for (TCategorieDonnees& cat : donnees.categories())
+        cat.remplir(std::move(lignes[std::size_t(cat.def.categorie)]));
+    m_idPDACAffiche = idPDAC;
+    m_stationAffichee = ligne;
 }
 
 TIntentions TPoste::intentionsEnregistrement() const

@@ -80,7 +80,8 @@ TEST(Orca, ParleDeCeQueLeClavierAtteint)
          {"alert Confirmer.",
           "Etes-vous sûr(e) de vouloir valider cette configuration ? Secteur : 1 ajout.",
           "Oui push button."}},
-        {"n", {"Configuration.", "Valider push button."}},
+        // The move is still to save: the title says so.
+        {"n", {"Configuration*", "Valider push button."}},
     };
     ASSERT_NO_FATAL_FAILURE(parcourir(orca, chemin));
     // "Non": nothing was written.
