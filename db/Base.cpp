@@ -17,13 +17,15 @@ void TBase::rattacher()
 
 void TBase::demarrer(fb::Transaction& transaction)
 {
-    // An attachment that an earlier try could not make again.
-    if (!dbZelvor.estOuverte() && dbZelvor.peutRouvrir())
+    // An attachment that an earlier try could not make again, or one cut
+    // because the server no longer answered.
+    if ((!dbZelvor.estOuverte() || dbZelvor.estCoupee()) && dbZelvor.peutRouvrir())
         rattacher();
     try {
         transaction.demarrer();
     } catch (const fb::Erreur& e) {
-        if (!e.liaisonPerdue())
+        // Cut while it waited: the link is dead, attaching again would wait as long.
+        if (!e.liaisonPerdue() || dbZelvor.estCoupee())
             throw;
         rattacher();
         transaction.demarrer();

@@ -58,21 +58,30 @@ fb::Erreur TPoste::erreurEnregistrement(const std::exception& cause)
 TBilan TPoste::EnregistrerConfiguration(bool bSansRechargement, const TEcrivain::Progression& progression)
 {
     const TIntentions intentions = intentionsEnregistrement();
-    TBilan bilan;
+    const TBilan bilan = ecrireConfiguration(intentions, progression);
+    terminerEnregistrement(bSansRechargement, intentions);
+    return bilan;
+}
+
+TBilan TPoste::ecrireConfiguration(const TIntentions& intentions, const TEcrivain::Progression& progression)
+{
     try {
-        bilan = TEcrivain(base).ecrire(intentions, progression);
+        return TEcrivain(base).ecrire(intentions, progression);
     } catch (const std::exception& e) {
         throw erreurEnregistrement(e);
     }
+}
+
+void TPoste::terminerEnregistrement(bool bSansRechargement, const TIntentions& ecrites)
+{
     if (bSansRechargement) {
-        relireCles(intentions);
+        relireCles(ecrites);
         // What was loaded is no longer what an undo would go back to.
         donnees.annulations.clear();
         donnees.bStationModifiee = false;
     } else {
         ChargerConfiguration();
     }
-    return bilan;
 }
 
 void TPoste::relireCles(const TIntentions& ecrites)

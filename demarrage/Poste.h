@@ -29,6 +29,12 @@ public:
     // Throws erreurEnregistrement(), leaving the lists, the modified flag and
     // the undo history as they were.
     TBilan EnregistrerConfiguration(bool bSansRechargement, const TEcrivain::Progression& progression = {});
+    // Its two halves, for a window that keeps handling its events while the
+    // server works: the write alone, which touches neither the lists nor the
+    // flag and may run on another thread (throws erreurEnregistrement()),
+    // then, once it succeeded, the load or the keys read again.
+    TBilan ecrireConfiguration(const TIntentions& intentions, const TEcrivain::Progression& progression = {});
+    void terminerEnregistrement(bool bSansRechargement, const TIntentions& ecrites);
     // What a save would ask of the database now.
     TIntentions intentionsEnregistrement() const;
 

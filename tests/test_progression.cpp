@@ -2,6 +2,7 @@
 
 #include "Fenetre.h"
 
+#include "soutien/Relais.h"
 #include "ui/Progression.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -70,7 +72,8 @@ private:
 
         maximum = barre->maximum();
         modal = d->isModal() && QApplication::activeModalWidget() == d;
-        boutons = !d->findChildren<QAbstractButton*>().isEmpty();
+        const QList<QAbstractButton*> b = d->findChildren<QAbstractButton*>();
+        boutons = std::any_of(b.begin(), b.end(), [](const QAbstractButton* x) { return x->isVisible(); });
         texte = QAccessible::queryAccessibleInterface(d->findChild<QLabel*>())->text(QAccessible::Name);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(barre);
         nomBarre = accessible->text(QAccessible::Name);
@@ -217,7 +220,8 @@ TEST_F(Progression, LesLongsEnregistrementsMontrentLeurAvancement)
 // dialog opens), each more than the last.
 TEST_F(Progression, LesComptesViennentAIntervalles)
 {
-    ajouterAuCatalogue(1300, 20000);
+    // Enough for several of the writer's largest blocks.
+    ajouterAuCatalogue(1300, 60000);
     ouvrir();
     const int tous = int(fenetre->poste().donnees.categorie(TCategorie::Article).dispo.taille());
     ajouterArticles(tous);
@@ -265,4 +269,42 @@ TEST_F(Progression, UnEchecFermeLeDialogueAvantLErreur)
     EXPECT_EQ(textes(modele(vue("tvArticleUtil"))).size(), 1200);
     EXPECT_EQ(fenetre->findChild<TProgression*>(), nullptr);
     EXPECT_EQ(script.curseursPendantDialogue, QList<Qt::CursorShape>({Qt::ArrowCursor, Qt::ArrowCursor}));
+}
+
+// A link that dies as the save starts: after a few seconds the dialog says
+// that the server no longer answers and offers to stop waiting; stopping
+// fails the save, the moves kept, and once the link is back the next save
+// attaches again and writes them.
+TEST_F(Progression, UnServeurMuetSeDitEtLOperateurArreteDAttendre)
+{
+    soutien::Relais relais(quint16(serveur::adresse().section(QLatin1Char('/'), 1).toUInt()), std::chrono::milliseconds(1));
+    serveur::ecrireConfiguration(programData.path(), relais.adresse(), serveur::motDePasse());
+    ouvrir();
+    ajouterArticles(1);
+    script.reponses = {true, true};
+    QString silence;
+    SurDialogue<TProgression> arreter([&](TProgression& d) {
+        silence = d.findChild<QLabel*>(QStringLiteral("lblSilence"))->text();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnArreterAttente")), Qt::LeftButton);
+    });
+    relais.couper();
+    QElapsedTimer chrono;
+    chrono.start();
+    cliquer("btnValider");
+
+    EXPECT_TRUE(arreter.fait());
+    EXPECT_TRUE(silence.startsWith(QStringLiteral("Le serveur ne répond plus depuis "))) << silence.toStdString();
+    EXPECT_LT(chrono.elapsed(), 15000);
+    ASSERT_EQ(script.erreurs.size(), 1);
+    EXPECT_TRUE(script.erreurs[0].startsWith(
+        QStringLiteral("Erreur lors de l'enregistrement. (Le serveur ne répondait plus : l'attente a été arrêtée.")))
+        << script.erreurs[0].toStdString();
+    EXPECT_TRUE(modifiee());
+    EXPECT_EQ(articlesEnregistres(), 0);
+
+    relais.retablir();
+    cliquer("btnValider");
+    EXPECT_EQ(script.erreurs.size(), 1) << script.erreurs.join('\n').toStdString();
+    EXPECT_FALSE(modifiee());
+    EXPECT_EQ(articlesEnregistres(), 1);
 }

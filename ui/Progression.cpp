@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,6 +29,32 @@ TProgression::TProgression(QWidget* fenetre, const Textes& textes)
     pile->setSizeConstraint(QLayout::SetFixedSize);
     pile->addWidget(texte);
     pile->addWidget(m_barre);
+    // After the text, which stays the dialog's first label.
+    m_silence = new QLabel(this);
+    m_arreter = new QPushButton(QStringLiteral("Arrêter d'attendre"), this);
+    m_silence->setObjectName(QStringLiteral("lblSilence"));
+    m_arreter->setObjectName(QStringLiteral("btnArreterAttente"));
+    m_silence->hide();
+    m_arreter->hide();
+    pile->addWidget(m_silence);
+    pile->addWidget(m_arreter, 0, Qt::AlignRight);
+    connect(m_arreter, &QPushButton::clicked, this, [this] {
+        m_arreter->setEnabled(false);
+        emit arretDemande();
+    });
+}
+
+void TProgression::sansNouvelles(qint64 secondes)
+{
+    m_silence->setText(QStringLiteral("Le serveur ne répond plus depuis %1 s.").arg(secondes));
+    if (m_arreter->isVisible())
+        return;
+    m_silence->show();
+    m_arreter->show();
+    m_arreter->setFocus();
+    // Said once as it appears, not at each second.
+    m_arreter->setAccessibleDescription(m_silence->text());
+    show();
 }
 
 void TProgression::avancer(qsizetype faits, qsizetype total)

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -24,10 +25,15 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -40,6 +46,8 @@ const QString questionEchec =
 // Saves of more changes than this show their progress, and copies to more targets than this.
 constexpr qsizetype seuilEnregistrement = 1000;
 constexpr qsizetype seuilCopie = 9;
+// A save whose server has sent nothing for this long says so and offers to stop waiting.
+constexpr std::chrono::seconds silenceSignale(5);
 
 const TProgression::Textes progressionEnregistrement{
     QStringLiteral("Enregistrement"), QStringLiteral("Enregistrement de la configuration…"),
@@ -597,9 +605,8 @@ bool TfrmPrincipale::enregistrer(bool bSansRechargement)
     TBilan bilan;
     try {
         occuper([&] {
-            bilan = m_poste.EnregistrerConfiguration(bSansRechargement, [this](qsizetype ecrites, qsizetype total) {
-                avancer(progressionEnregistrement, seuilEnregistrement, ecrites, total);
-            });
+            bilan = ecrireEnAttendant(intentions);
+            m_poste.terminerEnregistrement(bSansRechargement, intentions);
         });
     } catch (const std::exception& e) {
         afficherErreur(QString::fromUtf8(e.what()));
@@ -612,6 +619,57 @@ bool TfrmPrincipale::enregistrer(bool bSansRechargement)
                      QString::fromUtf8(Categories[std::size_t(fait.categorie)].legende));
         });
     return true;
+}
+
+TBilan TfrmPrincipale::ecrireEnAttendant(const TIntentions& intentions)
+{
+    using Horloge = std::chrono::steady_clock;
+    std::atomic<qsizetype> faits{0}, total{0};
+    std::atomic<Horloge::rep> nouvelles{Horloge::now().time_since_epoch().count()};
+    std::atomic<bool> fini{false};
+    TBilan bilan;
+    std::exception_ptr erreur;
+    QEventLoop boucle;
+    std::thread ecriture([&] {
+        try {
+            bilan = m_poste.ecrireConfiguration(intentions, [&](qsizetype f, qsizetype t) {
+                faits = f;
+                total = t;
+                nouvelles = Horloge::now().time_since_epoch().count();
+            });
+        } catch (...) {
+            erreur = std::current_exception();
+        }
+        fini = true;
+        QMetaObject::invokeMethod(&boucle, [] {}, Qt::QueuedConnection);  // wakes the loop below
+    });
+    QTimer reveil;
+    connect(&reveil, &QTimer::timeout, &boucle, [] {});
+    reveil.start(int(TProgression::intervalle));
+    bool arretRelie = false;
+    while (!fini) {
+        const qsizetype f = faits, t = total;
+        if (t > seuilEnregistrement && f < t)
+            avancer(progressionEnregistrement, seuilEnregistrement, f, t);
+        const auto silence = Horloge::now() - Horloge::time_point(Horloge::duration(nouvelles.load()));
+        if (silence >= silenceSignale) {
+            if (!m_progression)
+                m_progression = std::make_unique<TProgression>(this, progressionEnregistrement);
+            if (!arretRelie) {
+                connect(m_progression.get(), &TProgression::arretDemande, this, [this] { m_poste.base.arreterAttente(); });
+                arretRelie = true;
+            }
+            m_progression->sansNouvelles(std::chrono::duration_cast<std::chrono::seconds>(silence).count());
+        }
+        // The window takes no input while the server works; the dialog does, once it is shown.
+        const bool dialogue = m_progression && m_progression->isVisible();
+        boucle.processEvents((dialogue ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
+                             QEventLoop::WaitForMoreEvents);
+    }
+    ecriture.join();
+    if (erreur)
+        std::rethrow_exception(erreur);
+    return bilan;
 }
 
 template <class Travail>

@@ -58,6 +58,11 @@ private:
     // Every save of the window; beyond a thousand changes it shows its progress.
     // A failure is shown and leaves the moves as they were: false.
     bool enregistrer(bool bSansRechargement);
+    // The write of a save on a thread of its own, the window handling its
+    // events meanwhile without taking input: the progress beyond a thousand
+    // changes, and after a few seconds of silence from the server, the
+    // offer to stop waiting, which makes the save fail.
+    TBilan ecrireEnAttendant(const TIntentions& intentions);
     // After "&Oui" to saving on the way out and a failed save: whether to end all the same.
     bool quitterQuandMeme();
     // The station list shows again the entry of the configuration on display.
