@@ -400,6 +400,21 @@ std::array<QStringList, 2> echangeEnsembliste()
     return {vers(1), vers(0)};
 }
 
+QString ajoutATouteConfiguration(qint64 article)
+{
+    return QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "
+                          "SELECT PDAC_ID, 3, %1 FROM PDA_CONFIGURATION")
+        .arg(article);
+}
+
+QString retraitDeTouteConfiguration(qint64 article)
+{
+    return QStringLiteral("MERGE INTO PDA_CONFIGURATION_DETAIL D USING PDA_CONFIGURATION C ON D.PCDE_IDPDAC = "
+                          "C.PDAC_ID AND D.PCDE_TYPE = 3 AND D.PCDE_IDDATA = %1 WHEN MATCHED AND D.PCDE_ID > 0 "
+                          "THEN DELETE")
+        .arg(article);
+}
+
 namespace {
 
 const QString articlesDeLaGrande =

@@ -154,6 +154,11 @@ void echangerArticles(TAffectation& d);
 // The same swap of the large configuration, set-based: forth (the even
 // articles to the odd ones) and back.
 std::array<QStringList, 2> echangeEnsembliste();
+// An article given to every configuration, and taken from all of them, set-based.
+// The removal looks each configuration's row up by the detail index, as a
+// DELETE on the article alone would not: the index starts with PCDE_IDPDAC.
+QString ajoutATouteConfiguration(qint64 article);
+QString retraitDeTouteConfiguration(qint64 article);
 // Throws unless the large configuration uses the even articles, or the odd ones.
 void verifierArticlesUtilises(fb::Connexion& c, bool impairs);
 

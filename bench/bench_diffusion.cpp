@@ -161,11 +161,8 @@ struct MesuresElement {
             ajouts(conf.IDPDAC, TCategorie::Article).utilises << articleLibre;
             retraits(conf.IDPDAC, TCategorie::Article).nonUtilises << articleLibre;
         }
-        const QStringList sqlAjouts{QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, "
-                                                   "PCDE_IDDATA) SELECT PDAC_ID, 3, %1 FROM PDA_CONFIGURATION")
-                                        .arg(articleLibre)};
-        const QStringList sqlRetraits{QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE ") + lignes +
-                                      QStringLiteral(" AND PCDE_ID > 0")};
+        const QStringList sqlAjouts{ajoutATouteConfiguration(articleLibre)};
+        const QStringList sqlRetraits{retraitDeTouteConfiguration(articleLibre)};
         const Script scriptAjouts = scriptEnsembliste(sqlAjouts), scriptRetraits = scriptEnsembliste(sqlRetraits);
         const Script trivial({QStringLiteral("SELECT 1 FROM RDB$DATABASE")});
         const auto etat = [&](qint64 attendues, const char* quoi) {

@@ -12,6 +12,8 @@
 #include "Commun.h"
 
 #include "db/LectureGroupee.h"
+#include "db/Lecteur.h"
+#include "demarrage/Poste.h"
 #include "demarrage/Configuration.h"
 #include "soutien/Relais.h"
 
@@ -505,6 +507,28 @@ int executerBanc(const Banc& banc)
               [&](const Lien& l) { return listesEnVarchar(*c[indice(l)]); });
     const QString groupee = QStringLiteral("lireGroupe : EXECUTE BLOCK, VARCHAR(32000)");
     m.ajouter(groupee, lignes, [&](const Lien& l) { return total(lireGroupe(*c[indice(l)], grandeConfiguration)); });
+    // The program's own load, lists filled: grouped over the slow link only.
+    std::array<std::unique_ptr<TPoste>, 2> postes;
+    for (std::size_t k = 0; k < liens.size(); ++k) {
+        postes[k] = std::make_unique<TPoste>();
+        postes[k]->base.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), liens[k].parametres());
+        postes[k]->donnees.lstStation = TLecteur(postes[k]->base).stations();
+    }
+    const auto ligneGrande = [](const TPoste& p) {
+        for (int i = 0; i < p.donnees.lstStation.size(); ++i)
+            if (p.donnees.lstStation.at(i).IDPDAC == grandeConfiguration)
+                return i;
+        throw std::runtime_error("grande configuration absente");
+    };
+    m.ajouter(QStringLiteral("chargement du programme (TPoste::chargerStation, listes remplies)"), lignes,
+              [&](const Lien& l) {
+                  TPoste& p = *postes[indice(l)];
+                  p.chargerStation(ligneGrande(p));
+                  qint64 n = 0;
+                  for (const TCategorieDonnees& cat : p.donnees.categories())
+                      n += cat.elements.size();
+                  return n;
+              });
 
     m.executer();
 

@@ -73,11 +73,14 @@ QString liste(const std::set<qint64>& cles)
     return textes.join(QLatin1Char(','));
 }
 
-// The same change in two set-based statements.
+// The same change in two set-based statements. The rows to delete are found
+// from the articles, by the whole key of the detail index: the same IN list
+// on the detail table itself took 40 times as long (isql-fb, SET STATS).
 QStringList ensembliste(const Changements& ch)
 {
-    return {QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = %1 AND PCDE_TYPE = 3 "
-                           "AND PCDE_IDDATA IN (%2) AND PCDE_ID > 0")
+    return {QStringLiteral("MERGE INTO PDA_CONFIGURATION_DETAIL D USING (SELECT ART_ID FROM ARTICLE WHERE ART_ID "
+                           "IN (%2)) A ON D.PCDE_IDPDAC = %1 AND D.PCDE_TYPE = 3 AND D.PCDE_IDDATA = A.ART_ID "
+                           "WHEN MATCHED AND D.PCDE_ID > 0 THEN DELETE")
                 .arg(grandeConfiguration)
                 .arg(liste(ch.retires)),
             QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, PCDE_IDDATA) "

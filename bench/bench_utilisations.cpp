@@ -210,12 +210,8 @@ Resultats mesurer(const Banc& banc, TfrmPrincipale& f, Reponses& reponses, fb::C
                               TLecteur::instructionDetailsElement(TCategorie::Article, article).texte(),
                               TLecteur::instructionStations().texte()};
     // The same change set-based.
-    const QStringList ajouts{QStringLiteral("INSERT INTO PDA_CONFIGURATION_DETAIL (PCDE_IDPDAC, PCDE_TYPE, "
-                                            "PCDE_IDDATA) SELECT PDAC_ID, 3, %1 FROM PDA_CONFIGURATION")
-                                 .arg(article)};
-    const QStringList retraits{QStringLiteral("DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_TYPE = 3 AND "
-                                              "PCDE_IDDATA = %1 AND PCDE_ID > 0")
-                                   .arg(article)};
+    const QStringList ajouts{ajoutATouteConfiguration(article)};
+    const QStringList retraits{retraitDeTouteConfiguration(article)};
 
     // Every entry of one list to the other, "Oui"; then Valider, "Oui", timed
     // until written and the dialog closed.
