@@ -188,6 +188,15 @@ Frappes mesurerFrappes(const Banc& banc, TListeVue* vue, int essais)
     return r;
 }
 
+void EnBlocs::ecrireNonRepeints() const
+{
+    ecrire(QStringLiteral("  déplacements après lesquels une liste n'a pas été repeinte : %1 sur %2")
+               .arg(nonRepeints.size())
+               .arg(deplacementsFaits));
+    for (const QString& d : nonRepeints.mid(0, 4))
+        ecrire(QStringLiteral("    ") + d);
+}
+
 double EnBlocs::pire() const
 {
     double p = 0;
@@ -204,18 +213,23 @@ EnBlocs mesurerEnBloc(const Banc& banc, TListeVue* gauche, TListeVue* droite, co
     auto peinturesUtil = std::make_shared<Peintures>(droite->viewport());
     EnBlocs r;
     r.entrees = dispo.taille() + util.taille();
+    auto nonRepeints = std::make_shared<QStringList>();
     r.deplacements = {{QStringLiteral("Ctrl+Maj+Droite, sans recherche"), {}},
                       {QStringLiteral("Ctrl+Maj+Gauche, sans recherche"), {}},
                       {QStringLiteral("Ctrl+Maj+Droite, recherche « %1 » (toutes affichées)").arg(toutes), {}},
                       {QStringLiteral("Ctrl+Maj+Gauche, recherche « %1 » (toutes affichées)").arg(toutes), {}}};
     const int total = r.entrees;
     // Where every entry must stand after each move, and the finds it leaves for the next.
-    const auto verifier = [=](TListe* pleine, TListe* vide, std::function<void()> ensuite) {
+    const auto verifier = [=](const QString& nom, TListe* pleine, TListe* vide, std::function<void()> ensuite) {
         return [=] {
             if (pleine->taille() != total || vide->taille() != 0)
                 throw std::runtime_error("le déplacement en bloc n'a pas déplacé toutes les entrées");
+            // Counted, not thrown: the times of the other moves still tell something.
             if (peinturesDispo->nombre == 0 || peinturesUtil->nombre == 0)
-                throw std::runtime_error("les listes n'ont pas été repeintes après le déplacement en bloc");
+                *nonRepeints << QStringLiteral("%1 (peintures : gauche %2, droite %3)")
+                                    .arg(nom)
+                                    .arg(peinturesDispo->nombre)
+                                    .arg(peinturesUtil->nombre);
             peinturesDispo->nombre = peinturesUtil->nombre = 0;
             ensuite();
         };
@@ -236,10 +250,10 @@ EnBlocs mesurerEnBloc(const Banc& banc, TListeVue* gauche, TListeVue* droite, co
     };
     QStringList copie;
     alterner(banc, essais,
-             {{&r.deplacements[0].mesures, touche(gauche, Qt::Key_Right), verifier(&util, &dispo, [] {})},
-              {&r.deplacements[1].mesures, touche(droite, Qt::Key_Left), verifier(&dispo, &util, rechercheToutes)},
-              {&r.deplacements[2].mesures, touche(gauche, Qt::Key_Right), verifier(&util, &dispo, [] {})},
-              {&r.deplacements[3].mesures, touche(droite, Qt::Key_Left), verifier(&dispo, &util, sansRecherche)},
+             {{&r.deplacements[0].mesures, touche(gauche, Qt::Key_Right), verifier(r.deplacements[0].nom, &util, &dispo, [] {})},
+              {&r.deplacements[1].mesures, touche(droite, Qt::Key_Left), verifier(r.deplacements[1].nom, &dispo, &util, rechercheToutes)},
+              {&r.deplacements[2].mesures, touche(gauche, Qt::Key_Right), verifier(r.deplacements[2].nom, &util, &dispo, [] {})},
+              {&r.deplacements[3].mesures, touche(droite, Qt::Key_Left), verifier(r.deplacements[3].nom, &dispo, &util, sansRecherche)},
               {&r.repeint,
                [=] {
                    gauche->viewport()->repaint();
@@ -251,5 +265,7 @@ EnBlocs mesurerEnBloc(const Banc& banc, TListeVue* gauche, TListeVue* droite, co
                    for (int ligne = 0; ligne < dispo.taille(); ++ligne)
                        copie.append(dispo.entree(ligne).texte);
                }}});
+    r.nonRepeints = *nonRepeints;
+    r.deplacementsFaits = 4 * (essais + 1);
     return r;
 }

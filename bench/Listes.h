@@ -93,13 +93,18 @@ struct EnBlocs {
     int entrees = 0;
     std::vector<EnBloc> deplacements;
     Mesures repeint, copie;
+    // The moves, warm-up included, and those after which a list got no paint event.
+    int deplacementsFaits = 0;
+    QStringList nonRepeints;
 
     double pire() const;
+    void ecrireNonRepeints() const;
 };
 
 // Every entry shown moved at once from the keyboard, each until both lists are
 // repainted ("Oui" to the question): Ctrl+Shift+Right on the left list, then
 // Ctrl+Shift+Left on the right one, without a find, then with finds for
-// toutes, which every label holds. Next to: a repaint of both lists with
+// toutes, which every label holds; the moves after which a list got no
+// paint event are kept, with the count of each. Next to: a repaint of both lists with
 // nothing changed, and a bare copy of the labels moved into a list of Qt's.
 EnBlocs mesurerEnBloc(const Banc& banc, TListeVue* gauche, TListeVue* droite, const QString& toutes, int essais);

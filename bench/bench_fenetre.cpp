@@ -880,6 +880,7 @@ int executerBanc(const Banc& banc, const Banc& banc2)
         ligne(QStringLiteral("  ") + d.nom, d.mesures);
     ligne(QStringLiteral("  plancher : repeint des deux listes sans changement"), enBloc.repeint);
     ligne(QStringLiteral("  plancher : copie nue des libellés dans une QStringList"), enBloc.copie);
+    enBloc.ecrireNonRepeints();
     ecrire(QStringLiteral("\nCtrl+Z d'un déplacement en bloc (%1 articles), chaque essai après son déplacement, "
                           "jusqu'au repeint des deux listes :")
                .arg(annulations.entrees));

@@ -305,6 +305,7 @@ void rapport(const Banc& banc, const Resultats& r, qint64 article)
         for (const EnBloc& d : l.enBloc.deplacements)
             ligne(QStringLiteral("  ") + d.nom, d.mesures);
         ligne(QStringLiteral("  plancher : repeint des deux listes sans changement"), l.enBloc.repeint);
+        l.enBloc.ecrireNonRepeints();
     };
     ecrireListes(QStringLiteral("Listes du dialogue"), r.dialogue);
     ecrireListes(QStringLiteral("Listes « Article » de la fenêtre, même essai"), r.fenetre);
