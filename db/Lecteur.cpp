@@ -124,16 +124,17 @@ QList<TEnr_Data> TLecteur::categorie(const TDefinitionCategorie& def, qint64 idP
     return items;
 }
 
-LignesChargement TLecteur::chargement(qint64 idPDAC)
+void TLecteur::chargement(qint64 idPDAC, const std::function<void(TCategorie, QList<TEnr_Data>)>& lue)
 {
-    LignesChargement lignes;
     if (m_base.dbZelvor.liaisonLente()) {
+        LignesChargement lignes;
         m_base.lire([&] { lignes = lireGroupe(m_base.dbZelvor, idPDAC); });
-        return lignes;
+        for (const TDefinitionCategorie& def : Categories)
+            lue(def.categorie, std::move(lignes[std::size_t(def.categorie)]));
+        return;
     }
     for (const TDefinitionCategorie& def : Categories)
-        lignes[std::size_t(def.categorie)] = categorie(def, idPDAC);
-    return lignes;
+        lue(def.categorie, categorie(def, idPDAC));
 }
 
 TLecteur::TElementLu TLecteur::element(TCategorie categorie, qint64 cle)
@@ -218,11 +219,11 @@ void TLecteur::parcourirUtilises(
 {
     if (m_base.dbZelvor.liaisonLente()) {
         m_base.lire([&] { verifierExistence(idPDAC); });
-        const LignesChargement lignes = chargement(idPDAC);
-        for (const TDefinitionCategorie& def : Categories)
-            for (const TEnr_Data& item : lignes[std::size_t(def.categorie)])
+        chargement(idPDAC, [&](TCategorie categorie, const QList<TEnr_Data>& items) {
+            for (const TEnr_Data& item : items)
                 if (item.idPCDE != aucunDetail)
-                    ligne(def, item.IDData, item.Libelle);
+                    ligne(Categories[std::size_t(categorie)], item.IDData, item.Libelle);
+        });
         return;
     }
     m_base.lireUneFois([&] {

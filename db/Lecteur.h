@@ -31,10 +31,11 @@ public:
     // Every item of a category in label order, with the configuration's
     // lowest detail key for it (aucunDetail when it has none).
     QList<TEnr_Data> categorie(const TDefinitionCategorie& def, qint64 idPDAC);
-    // The four categories as categorie() gives them, indexed by TCategorie.
-    // On a slow link they come in one statement and a few round trips
-    // (lireGroupe), in one snapshot; otherwise in a transaction each.
-    LignesChargement chargement(qint64 idPDAC);
+    // The four categories as categorie() gives them, in the tabs' order, each
+    // handed to lue once read. On a slow link they come in one statement and a
+    // few round trips (lireGroupe), in one snapshot, and are handed out once
+    // all are read; otherwise each is read in a transaction of its own.
+    void chargement(qint64 idPDAC, const std::function<void(TCategorie, QList<TEnr_Data>)>& lue);
 
     // An item's label, and every configuration as stations() gives them, each
     // with its lowest detail key for the item (aucunDetail when it has none).

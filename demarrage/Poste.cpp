@@ -36,12 +36,14 @@ void TPoste::chargerStation(int ligne)
     if (ligne < 0 || ligne >= donnees.lstStation.size())
         return;
     const qint64 idPDAC = donnees.lstStation.at(ligne).IDPDAC;
-    // A failed load shows no configuration: the lists are not all its.
-    LignesChargement lignes = TLecteur(base).chargement(idPDAC);
-    for (TCategorieDonnees& cat : donnees.categories())
-        cat.remplir(std::move(lignes[std::size_t(cat.def.categorie)]));
-    m_idPDACAffiche = idPDAC;
-    m_stationAffichee = ligne;
+    TLecteur(base).chargement(idPDAC, [&](TCategorie categorie, QList<TEnr_Data> items) {
+        donnees.categorie(categorie).remplir(std::move(items));
+        // A failed load shows no configuration: the lists are not all its.
+        if (categorie == Categories.front().categorie) {
+            m_idPDACAffiche = idPDAC;
+            m_stationAffichee = ligne;
+        }
+    });
 }
 
 TIntentions TPoste::intentionsEnregistrement() const

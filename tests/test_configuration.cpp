@@ -439,6 +439,8 @@ TEST(FichierConfiguration, ReglagesDAcces)
          {"", "operateur", "Configuration_PDA", "Requis"}},
         {"[Serveur0]\nUtilisateur=\nRole=\nChiffrement=\n", {}},
         {"[Autre]\nUtilisateur=x\nRole=y\n[Serveur0]\nChiffrement=Désactivé\n", {"", "SYSDBA", "", "Désactivé"}},
+        {"[Serveur0]\nAttenteServeur=5\n", {"", "SYSDBA", "", "", std::chrono::seconds(5)}},
+        {"[Serveur0]\nAttenteServeur=\n", {}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.contenu);
@@ -451,6 +453,21 @@ TEST(FichierConfiguration, ReglagesDAcces)
         EXPECT_EQ(acces.utilisateur, c.attendu.utilisateur);
         EXPECT_EQ(acces.role, c.attendu.role);
         EXPECT_EQ(acces.chiffrement, c.attendu.chiffrement);
+        EXPECT_EQ(acces.attenteServeur, c.attendu.attenteServeur);
+    }
+    // A limit that is no number of seconds, or none that makes sense, stops the start-up.
+    for (const char* valeur : {"0", "3601", "60s", "-1"}) {
+        SCOPED_TRACE(valeur);
+        QTemporaryDir dossier;
+        TEnr_Config config;
+        TAcces acces;
+        const QString chemin = ecrire(dossier, QByteArray("[Serveur0]\nAttenteServeur=") + valeur + "\n");
+        try {
+            lireConfiguration(chemin, config, acces);
+            ADD_FAILURE() << "accepté";
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("AttenteServeur"))) << e.what();
+        }
     }
 }
 

@@ -31,7 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -627,6 +629,8 @@ TBilan TfrmPrincipale::ecrireEnAttendant(const TIntentions& intentions)
     std::atomic<qsizetype> faits{0}, total{0};
     std::atomic<Horloge::rep> nouvelles{Horloge::now().time_since_epoch().count()};
     std::atomic<bool> fini{false};
+    std::mutex garde;
+    std::condition_variable finie;
     TBilan bilan;
     std::exception_ptr erreur;
     QEventLoop boucle;
@@ -636,13 +640,29 @@ TBilan TfrmPrincipale::ecrireEnAttendant(const TIntentions& intentions)
                 faits = f;
                 total = t;
                 nouvelles = Horloge::now().time_since_epoch().count();
+                if (t > seuilEnregistrement)
+                    finie.notify_all();
             });
         } catch (...) {
             erreur = std::current_exception();
         }
-        fini = true;
+        {
+            const std::lock_guard verrou(garde);
+            fini = true;
+        }
+        finie.notify_all();
         QMetaObject::invokeMethod(&boucle, [] {}, Qt::QueuedConnection);  // wakes the loop below
     });
+    // Most saves end within a moment: the window's events then wait, as
+    // during any other short call to the server. A long one shows its dialog
+    // from its start.
+    {
+        std::unique_lock verrou(garde);
+        finie.wait_for(verrou, std::chrono::milliseconds(TProgression::intervalle),
+                       [&] { return fini.load() || total.load() > seuilEnregistrement; });
+    }
+    if (!fini && total > seuilEnregistrement)
+        avancer(progressionEnregistrement, seuilEnregistrement, 0, total);
     QTimer reveil;
     connect(&reveil, &QTimer::timeout, &boucle, [] {});
     reveil.start(int(TProgression::intervalle));
