@@ -105,6 +105,7 @@ struct EnBlocs {
 // repainted ("Oui" to the question): Ctrl+Shift+Right on the left list, then
 // Ctrl+Shift+Left on the right one, without a find, then with finds for
 // toutes, which every label holds; the moves after which a list got no
-// paint event are kept, with the count of each. Next to: a repaint of both lists with
-// nothing changed, and a bare copy of the labels moved into a list of Qt's.
+// paint event are kept, with each list's count. Next to: a repaint of both
+// lists with nothing changed, and a bare copy of the labels moved into a list
+// of Qt's.
 EnBlocs mesurerEnBloc(const Banc& banc, TListeVue* gauche, TListeVue* droite, const QString& toutes, int essais);
