@@ -236,7 +236,7 @@ private:
             planDiffusion(idPDAC, m_lecteur.utilises(idPDAC), import.cles, m_commande.diffusion);
         qsizetype ajouts = 0, retraits = 0;
         for (const TDefinitionCategorie& def : Categories) {
-            const TVoulu& v = plan.configurations().value(idPDAC)[std::size_t(def.categorie)];
+            const TVoulu v = plan.voulu(idPDAC, def.categorie);
             sortie(QStringLiteral("%1 : %2").arg(QString::fromUtf8(def.legende),
                                                  compteChangements(v.utilises.size(), v.nonUtilises.size())));
             ajouts += v.utilises.size();

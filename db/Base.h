@@ -48,7 +48,6 @@ public:
     // before it gives up and cuts the link (60 s unless set): over a link
     // that dies without closing, the system would wait many minutes.
     void limiterAttente(std::chrono::seconds limite);
-    std::chrono::seconds attenteMaximale() const { return m_attente; }
     // The server has answered: the read or write under way waits its whole
     // limit again. For the steps of a long one.
     void nouvelles();
@@ -65,8 +64,6 @@ private:
 
     // Attaches again after a lost link; throws injoignable() when that fails too.
     void rattacher();
-    template <class Lecture>
-    void lireSansSurveillance(Lecture&& lecture);
     // Starts transaction, attaching again first when the link is found lost.
     void demarrer(fb::Transaction& transaction);
 
@@ -95,22 +92,18 @@ void TBase::surveiller(F&& f)
 template <class Lecture>
 void TBase::lireUneFois(Lecture&& lecture)
 {
-    surveiller([&] { lireSansSurveillance(lecture); });
-}
-
-template <class Lecture>
-void TBase::lireSansSurveillance(Lecture&& lecture)
-{
-    demarrer(transLectureGlobale);
-    fb::TransactionEnCours transaction(transLectureGlobale);
-    try {
-        lecture();
-        qryLecture.liberer();
-    } catch (...) {
-        qryLecture.abandonner();
-        throw;
-    }
-    transaction.valider();
+    surveiller([&] {
+        demarrer(transLectureGlobale);
+        fb::TransactionEnCours transaction(transLectureGlobale);
+        try {
+            lecture();
+            qryLecture.liberer();
+        } catch (...) {
+            qryLecture.abandonner();
+            throw;
+        }
+        transaction.valider();
+    });
 }
 
 template <class Lecture>

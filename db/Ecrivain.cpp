@@ -84,7 +84,7 @@ fb::Sql bloc(Action action, int code, Boucle boucle, qint64 fixe, const QList<Je
         sql << ",";
     }
     sql << "'; DECLARE I INTEGER = 1; DECLARE J INTEGER; DECLARE E INTEGER; DECLARE N INTEGER; DECLARE R INTEGER; "
-           "DECLARE T VARCHAR(42); DECLARE V BIGINT = 0; DECLARE Q BIGINT; BEGIN ";
+           "DECLARE T VARCHAR(42); DECLARE V BIGINT = 0; DECLARE Q BIGINT; DECLARE D BIGINT; DECLARE H INTEGER; BEGIN ";
     if (boucle == Boucle::Configurations)
         sql << "K = " << fixe;
     else
@@ -104,12 +104,16 @@ fb::Sql bloc(Action action, int code, Boucle boucle, qint64 fixe, const QList<Je
             << qint64(ConfigurationAbsente) << "; SUSPEND; END ";
         break;
     case Action::Retrait:
-        // "+ 0": the key's own index would be walked from 0 to its end for every item.
-        sql << "DELETE FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = :P AND PCDE_TYPE = " << qint64(code)
-            << " AND PCDE_IDDATA = :K AND PCDE_ID + 0 > 0; R = ROW_COUNT; "
-               "IF (EXISTS (SELECT 1 FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = :P AND PCDE_TYPE = "
-            << qint64(code) << " AND PCDE_IDDATA = :K)) THEN BEGIN ETAT = " << qint64(Garde)
-            << "; SUSPEND; END ELSE IF (R = 0) THEN BEGIN ETAT = " << qint64(DejaAbsent) << "; SUSPEND; END ";
+        // The item's rows walked once by its index, the positive ones deleted
+        // where the cursor stands: no condition on the key, whose own index
+        // the optimizer would otherwise walk from 0 to its end for every item.
+        sql << "R = 0; H = 0; FOR SELECT PCDE_ID FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = :P AND PCDE_TYPE = "
+            << qint64(code)
+            << " AND PCDE_IDDATA = :K INTO :D AS CURSOR C DO IF (D > 0) THEN BEGIN "
+               "DELETE FROM PDA_CONFIGURATION_DETAIL WHERE CURRENT OF C; R = R + 1; END ELSE H = 1; "
+               "IF (H = 1) THEN BEGIN ETAT = "
+            << qint64(Garde) << "; SUSPEND; END ELSE IF (R = 0) THEN BEGIN ETAT = " << qint64(DejaAbsent)
+            << "; SUSPEND; END ";
         break;
     case Action::Ajout:
         sql << "IF (EXISTS (SELECT 1 FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = :P AND PCDE_TYPE = "

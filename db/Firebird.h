@@ -159,11 +159,9 @@ public:
     // over a link that forwards nothing, it would otherwise wait for good.
     void limiterAttenteOuverture(std::chrono::seconds limite) { m_attenteOuverture = limite; }
 
-    // The quickest of a few round trips to the server, measured as the
-    // attachment opened; zero for a local one.
-    std::chrono::microseconds allerRetour() const { return m_allerRetour; }
-    // A link on which each round trip costs more than reading many rows: a
-    // few fetches of large rows then beat many of small ones.
+    // A link on which each round trip costs more than reading many rows (the
+    // quickest of a few pings as the attachment opened took 10 ms or more):
+    // a few fetches of large rows then beat many of small ones.
     bool liaisonLente() const { return m_allerRetour >= std::chrono::milliseconds(10); }
 
     // "Server:Database", or the bare database when no server is given.

@@ -34,6 +34,8 @@ struct TVoulu {
 class TIntentions {
 public:
     TVoulu& operator()(qint64 idPDAC, TCategorie c) { return m_configurations[idPDAC][std::size_t(c)]; }
+    // A copy of what is asked of that category; nothing when the configuration is not named.
+    TVoulu voulu(qint64 idPDAC, TCategorie c) const { return m_configurations.value(idPDAC)[std::size_t(c)]; }
     const QMap<qint64, std::array<TVoulu, 4>>& configurations() const { return m_configurations; }
     // The items named, used or not, over every configuration.
     qsizetype nombre() const;

@@ -413,7 +413,7 @@ TEST(FichierDiffusion, PlanEtIntentions)
     voulues[size_t(TCategorie::Secteur)] = {1};
 
     const TIntentions remplacer = planDiffusion(10, cible, voulues, TModeDiffusion::Remplacer);
-    const auto voulu = [](const TIntentions& i, TCategorie c) { return i.configurations().value(10)[std::size_t(c)]; };
+    const auto voulu = [](const TIntentions& i, TCategorie c) { return i.voulu(10, c); };
     EXPECT_EQ(voulu(remplacer, TCategorie::Article).nonUtilises, (QList<qint64>{1}));
     EXPECT_EQ(voulu(remplacer, TCategorie::Article).utilises, (QList<qint64>{5, 6}));
     EXPECT_EQ(voulu(remplacer, TCategorie::Filtre).nonUtilises, (QList<qint64>{9}));

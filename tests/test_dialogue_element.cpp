@@ -89,7 +89,8 @@ TEST_F(UtilisationsFenetre, DeplacerPuisValider)
         EXPECT_EQ(textes(modele(non)), (QStringList{"Sud", "Crèmerie Est (configuration 30)"}));
         EXPECT_EQ(textes(modele(oui)), (QStringList{"Nord", "Crèmerie Est (configuration 31)", "Ouest"}));
         EXPECT_EQ(compte(d), QStringLiteral("Utilisé par 3 configurations sur 5"));
-        EXPECT_EQ(QApplication::focusWidget(), non);
+        // The dialog takes the focus once the platform has activated it, which a busy machine delays.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == non; }));
         QStringList ordre;
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -91,7 +91,7 @@ TEST_F(Enregistrement, CeQuUnEnregistrementDemande)
         const TIntentions intentions = poste.pda.intentionsEnregistrement();
         for (const TDefinitionCategorie& def : Categories) {
             SCOPED_TRACE(def.legende);
-            const TVoulu& v = intentions.configurations().value(10)[std::size_t(def.categorie)];
+            const TVoulu v = intentions.voulu(10, def.categorie);
             EXPECT_EQ(v.utilises, c.attendu[std::size_t(def.categorie)].first);
             EXPECT_EQ(v.nonUtilises, c.attendu[std::size_t(def.categorie)].second);
             EXPECT_EQ(v.etendue, TEtendue::Nommes);
