@@ -436,10 +436,11 @@ void verifierArticlesUtilises(fb::Connexion& c, bool impairs)
         throw std::runtime_error("la grande configuration n'est pas dans l'état attendu");
 }
 
-GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher)
+GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher,
+                                       const QString& nomPlancher)
 {
     ligne(QStringLiteral("  ") + nom, programme);
-    ligne(QStringLiteral("  plancher : le même changement ensembliste, client brut"), plancher);
+    ligne(QStringLiteral("  plancher : %1, client brut").arg(nomPlancher), plancher);
     // The CPU both sides spend tells more than the time on a machine busy with other work.
     const auto cpu = [](const Mesures& m) { return m.client.mediane() + m.serveur.mediane(); };
     ecrire(QStringLiteral("  rapports au plancher : médianes %1 ×, minima %2 ×, CPU client + serveur %3 ×")

@@ -168,7 +168,8 @@ struct GrandEnregistrement {
 };
 // The program's saves of 100,000 changes next to the set-based floor measured
 // in the same rounds, with its ratios on the medians, the minima and the CPU.
-GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher);
+GrandEnregistrement comparerAuPlancher(const QString& nom, const Mesures& programme, const Mesures& plancher,
+                                       const QString& nomPlancher = QStringLiteral("le même changement ensembliste"));
 void objectifGrandEnregistrement(const QString& nom, const GrandEnregistrement& g);
 
 // The program's configuration file for a server, in a folder of its own.

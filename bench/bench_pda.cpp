@@ -118,6 +118,10 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TPoste& poste)
     poste.ChargerStations();
     afficher(poste, grandeConfiguration);
     const std::array<QStringList, 2> sens = echangeEnsembliste();
+    // A save without reload reads back the keys of what it wrote; the first
+    // read after 50,000 deletions also clears their old versions (about 0.5 s
+    // on this database), which the floor must then pay too.
+    const QStringList relecture{TLecteur::instructionClesDetail(grandeConfiguration, TCategorie::Article).texte()};
 
     // The program's save and the floor after the same reload and swap, in an
     // order that turns round by round.
@@ -134,7 +138,10 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TPoste& poste)
                 if (parLeProgramme)
                     banc.mesurer(programme, chauffe, [&] { poste.EnregistrerConfiguration(true); });
                 else
-                    banc.mesurer(plancher, chauffe, [&] { brut.ecrire(sens[s]); });
+                    banc.mesurer(plancher, chauffe, [&] {
+                        brut.ecrire(sens[s]);
+                        brut.lire(relecture);
+                    });
                 verifierArticlesUtilises(poste.base.dbZelvor, s == 0);
             }
         }
@@ -145,7 +152,8 @@ GrandEnregistrement enregistrementsDeCentMille(const Banc& banc, TPoste& poste)
                .arg(nombreArticles)
                .arg(nombreArticles / 2)
                .arg(essaisGrandsEnregistrements));
-    return comparerAuPlancher(QStringLiteral("EnregistrerConfiguration(true)"), programme, plancher);
+    return comparerAuPlancher(QStringLiteral("EnregistrerConfiguration(true)"), programme, plancher,
+                              QStringLiteral("le même changement ensembliste, puis ses clés relues"));
 }
 
 const QString nomGrandEnregistrement = QStringLiteral("Enregistrement de %1 changements").arg(nombreArticles);

@@ -50,6 +50,12 @@ fb::Sql TLecteur::instructionUtilises(qint64 idPDAC)
     return sql << ") GROUP BY PCDE_TYPE, PCDE_IDDATA ORDER BY PCDE_TYPE, PCDE_IDDATA";
 }
 
+fb::Sql TLecteur::instructionClesDetail(qint64 idPDAC, TCategorie categorie)
+{
+    return fb::Sql("SELECT PCDE_IDDATA, MIN(PCDE_ID) FROM PDA_CONFIGURATION_DETAIL WHERE PCDE_IDPDAC = ")
+           << idPDAC << " AND PCDE_TYPE = " << Categories[std::size_t(categorie)].code << " GROUP BY PCDE_IDDATA";
+}
+
 QList<TEnr_Data> TLecteur::lireStations(const fb::Sql& sql)
 {
     fb::Requete& q = m_base.qryLecture;
@@ -180,6 +186,25 @@ std::array<QHash<qint64, qint64>, 4> TLecteur::details(qint64 idPDAC)
                 details[std::size_t(def->categorie)].insert(q.entier(1), q.entier(2));
     });
     return details;
+}
+
+std::array<QHash<qint64, qint64>, 4> TLecteur::clesDetail(qint64 idPDAC, const QList<TCategorie>& categories)
+{
+    std::array<QHash<qint64, qint64>, 4> cles;
+    m_base.lire([&] {
+        cles = {};
+        fb::Requete& q = m_base.qryLecture;
+        for (TCategorie categorie : categories) {
+            q.definirSql(instructionClesDetail(idPDAC, categorie));
+            QHash<qint64, qint64>& lus = cles[std::size_t(categorie)];
+            for (q.ouvrir(); !q.finDeDonnees(); q.suivant()) {
+                m_base.nouvelles();
+                lus.insert(q.entier(0), q.entier(1));
+            }
+            q.liberer();
+        }
+    });
+    return cles;
 }
 
 TElementsUtilises TLecteur::utilises(qint64 idPDAC)

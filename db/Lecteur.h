@@ -51,6 +51,10 @@ public:
     TElementsUtilises utilises(qint64 idPDAC);
     // The same with each item's lowest detail key, per category.
     std::array<QHash<qint64, qint64>, 4> details(qint64 idPDAC);
+    // The lowest detail key of every item a configuration has rows for, in
+    // the categories asked, rows that name no item included: a plain walk of
+    // the configuration's rows, for a save that reads back what it wrote.
+    std::array<QHash<qint64, qint64>, 4> clesDetail(qint64 idPDAC, const QList<TCategorie>& categories);
     // The key and label of every item, per category.
     TLibelles libelles();
 
@@ -71,6 +75,8 @@ public:
     static fb::Sql instructionUtilises(qint64 idPDAC);
     // The lowest detail key of each configuration for one item, NULL when it has none.
     static fb::Sql instructionDetailsElement(TCategorie categorie, qint64 cle);
+    // Each item of a category the configuration has rows for, with its lowest key.
+    static fb::Sql instructionClesDetail(qint64 idPDAC, TCategorie categorie);
 
 private:
     // The rows of the station statement, or of one configuration's.

@@ -90,10 +90,15 @@ void TPoste::relireCles(const TIntentions& ecrites)
 {
     if (!m_idPDACAffiche || ecrites.estVide())
         return;
-    const std::array<QHash<qint64, qint64>, 4> details = TLecteur(base).details(*m_idPDACAffiche);
-    const auto voulus = ecrites.configurations().value(*m_idPDACAffiche);
+    QList<TCategorie> categories;
+    for (const TDefinitionCategorie& def : Categories) {
+        const TVoulu v = ecrites.voulu(*m_idPDACAffiche, def.categorie);
+        if (!v.utilises.isEmpty() || !v.nonUtilises.isEmpty())
+            categories << def.categorie;
+    }
+    const std::array<QHash<qint64, qint64>, 4> details = TLecteur(base).clesDetail(*m_idPDACAffiche, categories);
     for (TCategorieDonnees& cat : donnees.categories()) {
-        const TVoulu& v = voulus[std::size_t(cat.def.categorie)];
+        const TVoulu v = ecrites.voulu(*m_idPDACAffiche, cat.def.categorie);
         QSet<qint64> nommes(v.utilises.cbegin(), v.utilises.cend());
         nommes.unite(QSet<qint64>(v.nonUtilises.cbegin(), v.nonUtilises.cend()));
         const QHash<qint64, qint64>& lus = details[std::size_t(cat.def.categorie)];
