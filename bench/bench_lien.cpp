@@ -421,6 +421,44 @@ std::pair<double, qint64> memoireDe(const QString& facon)
     return {mots.value(0).toDouble(), mots.value(1).toLongLong()};
 }
 
+// The window's save of 100,000 changes, its write alone (as from "Oui" to the
+// commit), on each link, next to the same swap set-based through the client
+// library alone on the same link, taking turns.
+std::vector<GrandEnregistrement> enregistrementsParLeLien(const std::vector<Lien>& liens)
+{
+    separateur();
+    ecrire(QStringLiteral("Écriture d'un enregistrement de %1 changements d'articles, aller et retour :")
+               .arg(nombreArticles));
+    const std::array<QStringList, 2> sens = echangeEnsembliste();
+    std::vector<GrandEnregistrement> resultats;
+    for (const Lien& lien : liens) {
+        TPoste poste;
+        poste.base.dbZelvor.ouvrir(QStringLiteral("libfbclient.so.2"), lien.parametres());
+        poste.donnees.lstStation = TLecteur(poste.base).stations();
+        int ligne = 0;
+        while (poste.donnees.lstStation.at(ligne).IDPDAC != grandeConfiguration)
+            ++ligne;
+        ClientBrut brut(lien.banc);
+        Mesures programme, plancher;
+        for (int essai = 0; essai <= lien.essais; ++essai) {
+            for (int s = 0; s < 2; ++s) {
+                if ((essai + s) % 2 == 0) {
+                    poste.chargerStation(ligne);
+                    echangerArticles(poste.donnees);
+                    const TIntentions intentions = poste.intentionsEnregistrement();
+                    lien.banc.mesurer(programme, essai == 0, [&] { poste.ecrireConfiguration(intentions); });
+                } else {
+                    lien.banc.mesurer(plancher, essai == 0, [&] { brut.ecrire(sens[s]); });
+                }
+                verifierArticlesUtilises(poste.base.dbZelvor, s == 0);
+            }
+        }
+        resultats.push_back(comparerAuPlancher(QStringLiteral("TPoste::ecrireConfiguration — %1").arg(lien.nom),
+                                               programme, plancher));
+    }
+    return resultats;
+}
+
 int executerBanc(const Banc& banc)
 {
     if (qEnvironmentVariableIsSet("BENCH_LIEN_MEMOIRE"))
@@ -531,6 +569,7 @@ int executerBanc(const Banc& banc)
               });
 
     m.executer();
+    const std::vector<GrandEnregistrement> enregistrements = enregistrementsParLeLien(liens);
 
     separateur();
     const double sans = memoireDe(QString()).first;
@@ -546,6 +585,10 @@ int executerBanc(const Banc& banc)
         ecrire(QStringLiteral("  %1 %2").arg(r.nom.leftJustified(largeurNom - 2)).arg(r.messages, 10));
     separateur();
     ecrire(QStringLiteral("Objectifs (médiane mesurée / limite) :"));
+    objectif(QStringLiteral("écriture de 100 000 changements, à 50 ms ≤ 1,2 × le plancher ensembliste"),
+             enregistrements[1].programme / enregistrements[1].plancher, 1.2, QStringLiteral("×"));
+    objectif(QStringLiteral("  en local ≤ 1,5 × le plancher ensembliste"),
+             enregistrements[0].programme / enregistrements[0].plancher, 1.5, QStringLiteral("×"));
     const double nuLocal = m.resultat(nu).mesures[0].temps.mediane();
     const double nuDistant = m.resultat(nu).mesures[1].temps.mediane();
     for (const Resultat& r : m.resultats()) {
