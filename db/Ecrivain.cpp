@@ -28,7 +28,9 @@ enum class Boucle { Configurations, Elements };
 // A block reads its keys from one VARCHAR literal of at most 32,765 bytes.
 constexpr qsizetype caracteresParBloc = 30000;
 // Items per block: few at first, so that a long write tells its progress
-// early, then twice as many each time, so that it takes few round trips.
+// early, then twice as many each time, so that it takes few round trips. Over
+// a slow link each block costs a few round trips, more than its progress is
+// worth: the largest from the start.
 constexpr qsizetype premierBloc = 250;
 constexpr qsizetype plusGrandBloc = 16384;
 
@@ -323,7 +325,7 @@ private:
     QHash<QPair<qint64, int>, QList<Ecart>> m_ecarts;  // by configuration and category
     qsizetype m_total = 0;
     qsizetype m_faits = 0;
-    qsizetype m_tailleBloc = premierBloc;
+    qsizetype m_tailleBloc = m_base.dbZelvor.liaisonLente() ? plusGrandBloc : premierBloc;
 };
 
 }  // namespace
