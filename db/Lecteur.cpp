@@ -1,5 +1,6 @@
 #include "db/Lecteur.h"
 
+#include "db/LectureGroupee.h"
 #include "db/NomsSql.h"
 
 #include <QHash>

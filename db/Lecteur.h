@@ -1,7 +1,6 @@
 #pragma once
 
 #include "db/Base.h"
-#include "db/LectureGroupee.h"
 #include "model/Categories.h"
 #include "model/Donnees.h"
 #include "model/ElementsUtilises.h"
